@@ -137,6 +137,10 @@ class Emulator::Impl {
   std::vector<std::string> Log(size_t since) const;
   void ClearLog();
   std::vector<std::pair<std::string, std::string>> ClientSettings() const;
+  void OnShutdownRequest(std::function<void()> handler) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    onShutdown_ = std::move(handler);
+  }
 
  private:
   struct Front;
@@ -166,10 +170,18 @@ class Emulator::Impl {
   std::vector<std::string> log_;
   std::FILE* logFile_ = nullptr;
   std::mutex lifecycle_;  // serialises Start, Stop and SetDown
+  std::function<void()> onShutdown_;  // guarded by mutex_
 };
 
 std::unique_ptr<httplib::Server> Emulator::Impl::MakeServer(Front& front) {
   auto server = std::make_unique<httplib::Server>();
+  // The library's default is SO_REUSEPORT alone. Connections accepted with it
+  // linger in TIME_WAIT without SO_REUSEADDR, and then the port can be
+  // neither reserved when the server goes down nor bound when it comes back.
+  server->set_socket_options([](socket_t sock) {
+    int one = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  });
   server->set_keep_alive_max_count(1);
   server->set_read_timeout(5, 0);
   server->set_write_timeout(5, 0);
@@ -416,7 +428,8 @@ void Emulator::Impl::HandleControl(const std::string& what, const httplib::Reque
     std::string lines;
     for (const std::string& line : Log(since)) lines += line + "\n";
     res.set_content(lines, "application/x-ndjson");
-  } else if (what == "log" && req.method == "DELETE") {
+  } else if ((what == "log" && req.method == "DELETE") ||
+             (what == "clear-log" && req.method == "POST")) {
     ClearLog();
     reply(200, {{"ok", true}});
   } else if (what == "servers" && req.method == "GET") {
@@ -424,7 +437,8 @@ void Emulator::Impl::HandleControl(const std::string& what, const httplib::Reque
     for (const ServerInfo& s : Servers())
       list.push_back({{"name", s.name}, {"port", s.port}, {"base", s.base}, {"down", s.down}});
     reply(200, list);
-  } else if (what == "fault" && req.method == "DELETE") {
+  } else if ((what == "fault" && req.method == "DELETE") ||
+             (what == "clear-faults" && req.method == "POST")) {
     ClearFaults();
     reply(200, {{"ok", true}});
   } else if (what == "fault" && req.method == "POST") {
@@ -457,6 +471,18 @@ void Emulator::Impl::HandleControl(const std::string& what, const httplib::Reque
     } else {
       reply(400, {{"error", "unknown server or bad fault"}});
     }
+  } else if (what == "shutdown" && req.method == "POST") {
+    std::function<void()> onShutdown;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      onShutdown = onShutdown_;
+    }
+    if (!onShutdown) {
+      reply(404, {{"error", "this emulator cannot be shut down over HTTP"}});
+      return;
+    }
+    reply(200, {{"ok", true}});
+    onShutdown();
   } else {
     reply(404, {{"error", "unknown control path"}});
   }
@@ -512,6 +538,9 @@ bool Emulator::SetFault(const std::string& server, const std::string& endpoint, 
 }
 void Emulator::ClearFaults() { impl_->ClearFaults(); }
 bool Emulator::SetDown(const std::string& server, bool down) { return impl_->SetDown(server, down); }
+void Emulator::OnShutdownRequest(std::function<void()> handler) {
+  impl_->OnShutdownRequest(std::move(handler));
+}
 std::vector<std::string> Emulator::Log(size_t since) const { return impl_->Log(since); }
 void Emulator::ClearLog() { impl_->ClearLog(); }
 std::vector<std::pair<std::string, std::string>> Emulator::ClientSettings() const {

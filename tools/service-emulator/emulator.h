@@ -14,6 +14,11 @@
 //   POST   /__emulator/fault        {"server": S, "endpoint": E, "mode": M, "delayMs": D}
 //                                   or {"server": S, "down": true|false}
 //   DELETE /__emulator/fault        removes every endpoint fault
+//   POST   /__emulator/clear-log    the same as DELETE /__emulator/log, and
+//   POST   /__emulator/clear-faults DELETE /__emulator/fault, for clients
+//                                   that cannot send DELETE
+//   POST   /__emulator/shutdown     calls the OnShutdownRequest handler (404
+//                                   when there is none)
 //
 // A log entry is one JSON object: "seq", "server", "port", "method", "path",
 // "params" (the query, percent escapes decoded, "+" kept), "body", "status"
@@ -23,6 +28,7 @@
 // All operations are thread-safe. Destroying the emulator stops its servers.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +74,11 @@ class Emulator {
   // with the settings cipher: ServerUrl (every server), BIServer (the first
   // one) and UerSetMeal (each server's base with a slash).
   std::vector<std::pair<std::string, std::string>> ClientSettings() const;
+
+  // Called (on a server thread, after the answer is made) when a client asks
+  // the emulator to shut down. It must not stop the emulator itself: the
+  // program's main loop does that.
+  void OnShutdownRequest(std::function<void()> handler);
 
  private:
   class Impl;

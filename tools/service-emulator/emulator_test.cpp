@@ -539,11 +539,9 @@ TEST(EmulatorScenario, AServerDownFromTheStartKeepsItsPortReserved) {
   EXPECT_TRUE(down.Get("/getTime"));
 }
 
-// Disabled: a server brought back up through the control path (not through
-// Emulator::SetDown, which works) still refuses the next connection. The
-// fault is in the emulator and is being tracked; run with
-// --gtest_also_run_disabled_tests to see it.
-TEST_F(EmulatorTest, DISABLED_ControlPathsServeTheLogAndSetFaultsOverHttp) {
+// The log and the faults over HTTP, and a server taken down and brought back
+// after it has served requests (its old connections still in TIME_WAIT).
+TEST_F(EmulatorTest, ControlPathsServeTheLogAndSetFaultsOverHttp) {
   std::string uuid = Handshake();
   Body("/pcTv.action?terminal=2&uuid=" + uuid, 1);
   httplib::Client client("127.0.0.1", Port(1));

@@ -1,15 +1,29 @@
 // kavrel-service: the service emulator as a program.
 //
 //   kavrel-service --scenario FILE [--port N]... [--log FILE] [--write-config FILE]
+//                  [--ready-file FILE] [--max-seconds N] [--exit-with-parent]
 //
 // Prints the address of every server it serves and the enciphered settings
-// that point a client at them, then serves until SIGINT or SIGTERM.
+// that point a client at them, then serves until SIGINT or SIGTERM, a POST to
+// /__emulator/shutdown, the end of --max-seconds, or (with
+// --exit-with-parent) the end of the process that started it.
+//
+// --ready-file receives, once every server listens, one JSON object:
+// {"servers":[{"name","port","base","down"}...],"config":{KEY:VALUE...}}.
+// It is written under another name and renamed, so a reader that sees the
+// file sees all of it. Test harnesses start the program with it.
 #include <signal.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "client/foundation/settings_file.h"
 #include "common/platform/text.h"
@@ -18,10 +32,25 @@
 
 namespace {
 
+bool WriteReadyFile(const std::string& path, const kavrel::emulator::Emulator& service) {
+  nlohmann::json ready = {{"servers", nlohmann::json::array()}, {"config", nlohmann::json::object()}};
+  for (const auto& s : service.Servers())
+    ready["servers"].push_back({{"name", s.name}, {"port", s.port}, {"base", s.base}, {"down", s.down}});
+  for (const auto& [key, value] : service.ClientSettings()) ready["config"][key] = value;
+  const std::string temporary = path + ".partial";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (!file) return false;
+  const std::string text = ready.dump() + "\n";
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (std::fclose(file) != 0 || !written) return false;
+  return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: kavrel-service --scenario FILE [--port N]... [--log FILE] "
-               "[--write-config FILE]\n");
+               "[--write-config FILE]\n"
+               "                      [--ready-file FILE] [--max-seconds N] [--exit-with-parent]\n");
   return 2;
 }
 
@@ -30,9 +59,16 @@ int Usage() {
 int main(int argc, char** argv) {
   using namespace kavrel;
   std::string scenarioPath, logPath, configPath;
+  std::string readyPath;
+  long maxSeconds = 0;
+  bool exitWithParent = false;
   std::vector<int> ports;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--exit-with-parent") {
+      exitWithParent = true;
+      continue;
+    }
     if (i + 1 >= argc) return Usage();
     std::string value = argv[++i];
     if (arg == "--scenario") {
@@ -41,6 +77,12 @@ int main(int argc, char** argv) {
       logPath = value;
     } else if (arg == "--write-config") {
       configPath = value;
+    } else if (arg == "--ready-file") {
+      readyPath = value;
+    } else if (arg == "--max-seconds") {
+      char* end = nullptr;
+      maxSeconds = std::strtol(value.c_str(), &end, 10);
+      if (*end || maxSeconds <= 0) return Usage();
     } else if (arg == "--port") {
       char* end = nullptr;
       long port = std::strtol(value.c_str(), &end, 10);
@@ -86,11 +128,27 @@ int main(int argc, char** argv) {
       }
     }
   }
+  std::atomic<bool> shutdownAsked{false};
+  service.OnShutdownRequest([&shutdownAsked] { shutdownAsked = true; });
+  if (!readyPath.empty() && !WriteReadyFile(readyPath, service)) {
+    std::fprintf(stderr, "kavrel-service: cannot write %s\n", readyPath.c_str());
+    return 1;
+  }
   std::printf("ready\n");
   std::fflush(stdout);
 
-  int signal = 0;
-  sigwait(&stopSignals, &signal);
+  // A short wait for a stop signal in a loop, so the other ways of ending are
+  // noticed too. A parent that ended leaves this process to another one.
+  const pid_t parent = getppid();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(maxSeconds);
+  const timespec tick{0, 100 * 1000 * 1000};
+  while (sigtimedwait(&stopSignals, nullptr, &tick) < 0 && !shutdownAsked) {
+    if (exitWithParent && getppid() != parent) break;
+    if (maxSeconds > 0 && std::chrono::steady_clock::now() >= deadline) {
+      std::fprintf(stderr, "kavrel-service: --max-seconds reached, stopping\n");
+      break;
+    }
+  }
   service.Stop();
   return 0;
 }
