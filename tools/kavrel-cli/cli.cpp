@@ -1,0 +1,471 @@
+#include "tools/kavrel-cli/cli.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "client/foundation/device_identity.h"
+#include "client/foundation/settings_file.h"
+#include "client/service/login_session.h"
+#include "client/service/server_list.h"
+#include "client/service/service_catalog.h"
+#include "client/service/upgrade_check.h"
+#include "common/platform/code_page.h"
+#include "common/platform/files.h"
+#include "common/platform/program_folder.h"
+#include "common/text/text_table.h"
+
+namespace kavrel {
+
+namespace {
+
+// The version of the client this tool is released with; "upgrade" compares
+// the service's offer against it unless --current says otherwise.
+constexpr char16_t kClientVersion[] = u"1.5.0.5";
+// How often "upgrade" looks whether its worker has finished.
+constexpr std::chrono::milliseconds kUpgradePoll{10};
+
+constexpr char kUsage[] =
+    "usage: kavrel-cli [--config PATH] [--lang PATH] [--ansi-code-page N] COMMAND ...\n"
+    "  handshake\n"
+    "  groups\n"
+    "  channels [GROUPID]\n"
+    "  login store|app|authorized USER PASSWORD\n"
+    "  upgrade [--current VERSION]\n"
+    "  help\n";
+
+// ---------------------------------------------------------------------------
+// The command line.
+
+struct OptionSpec {
+  const char* name;
+  enum Kind { kFlag, kText, kNumber } kind;
+  const char* choices;      // "a|b|c" for a text with fixed choices, else null
+  long long min, max;       // range of a number
+};
+
+const OptionSpec kOptions[] = {
+    {"--config", OptionSpec::kText},
+    {"--lang", OptionSpec::kText},
+    {"--ansi-code-page", OptionSpec::kNumber, nullptr, 1, 65535},
+    {"--current", OptionSpec::kText},
+};
+
+// Options every command takes.
+const char* const kGlobalOptions[] = {"--config", "--lang", "--ansi-code-page"};
+
+struct Context;
+using CommandRun = int (*)(Context&);
+using OperandCheck = bool (*)(const CliInvocation&, std::string& why);
+
+struct CommandSpec {
+  const char* name;
+  std::size_t minOperands, maxOperands;
+  std::vector<const char*> options;   // besides the global ones
+  std::vector<const char*> required;
+  OperandCheck check;                 // null: any operands
+  CommandRun run;
+};
+
+const OptionSpec* FindOption(const Text& name) {
+  for (const OptionSpec& o : kOptions)
+    if (Utf8ToText(o.name) == name) return &o;
+  return nullptr;
+}
+
+bool OneOf(const Text& value, const char* choices) {
+  std::string rest = choices;
+  for (std::size_t bar; !rest.empty(); rest.erase(0, bar == std::string::npos ? rest.size() : bar + 1)) {
+    bar = rest.find('|');
+    if (Utf8ToText(rest.substr(0, bar)) == value) return true;
+  }
+  return false;
+}
+
+// A decimal number of at most 18 digits, no sign; false for anything else.
+bool ReadNumber(const Text& text, long long& value) {
+  if (text.empty() || text.size() > 18) return false;
+  value = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return false;
+    value = value * 10 + (c - u'0');
+  }
+  return true;
+}
+
+bool CheckLoginKind(const CliInvocation& cli, std::string& why) {
+  if (OneOf(cli.operands[0], "store|app|authorized")) return true;
+  why = "the login kind is store, app or authorized, not " + TextToUtf8(cli.operands[0]);
+  return false;
+}
+
+int RunHandshake(Context& c);
+int RunGroups(Context& c);
+int RunChannels(Context& c);
+int RunLogin(Context& c);
+int RunUpgrade(Context& c);
+int RunHelp(Context& c);
+
+// The commands: name, operands (least, most), the options each takes
+// besides the global ones, the options it requires, a check of its
+// operands, and the function that runs it.
+const CommandSpec kCommands[] = {
+    {"handshake", 0, 0, {}, {}, nullptr, RunHandshake},
+    {"groups", 0, 0, {}, {}, nullptr, RunGroups},
+    {"channels", 0, 1, {}, {}, nullptr, RunChannels},
+    {"login", 3, 3, {}, {}, CheckLoginKind, RunLogin},
+    {"upgrade", 0, 0, {"--current"}, {}, nullptr, RunUpgrade},
+    {"help", 0, 0, {}, {}, nullptr, RunHelp},
+};
+
+const CommandSpec* FindCommand(const Text& name) {
+  for (const CommandSpec& c : kCommands)
+    if (Utf8ToText(c.name) == name) return &c;
+  return nullptr;
+}
+
+bool Takes(const CommandSpec& command, const std::string& option) {
+  for (const char* o : kGlobalOptions)
+    if (option == o) return true;
+  for (const char* o : command.options)
+    if (option == o) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Running a command.
+
+// What a command works with. The catalogue and the login session are the
+// tool's own instances over the chosen config.ini, not the process-wide ones.
+struct Context {
+  Context(const CliInvocation& invocation, SettingsFile& settingsFile, std::string& o, std::string& e)
+      : cli(invocation), settings(settingsFile), out(o), err(e), catalog(settingsFile) {}
+
+  const CliInvocation& cli;
+  SettingsFile& settings;
+  std::string& out;
+  std::string& err;
+  ServiceCatalog catalog;
+  std::unique_ptr<LoginSession> login;
+};
+
+Text Number(long long n) { return AsciiToText(std::to_string(n)); }
+
+// The language file's text for `key`; the key itself when the file lacks it,
+// so that a message never comes out empty.
+Text Localised(const char16_t* key) {
+  Text text = TextTable::Instance().Lookup(key);
+  return text.empty() ? Text(key) : text;
+}
+
+void Print(Context& c, const std::vector<Text>& fields) { c.out += FormatRow(fields); }
+
+int Fail(Context& c, const Text& text) {
+  c.err += "kavrel-cli: " + TextToUtf8(text) + "\n";
+  return kCliFailed;
+}
+
+// How far Connect must get.
+enum class Reach {
+  kServer,     // a server answered the handshake (whatever it said)
+  kDevice,     // the device holds a uuid, and a server is in use
+  kCatalogue,  // and the catalogue has been read
+};
+
+// Starts as the client does (Init: handshake and catalogue). Where the
+// client would try again later on the next server after a transport
+// failure, the tool does so at once, at most once per server. On failure
+// the localised reason is reported and false answered.
+bool Connect(Context& c, Reach reach) {
+  const std::vector<Text> servers = ReadServerList(c.settings);
+  if (servers.empty()) {
+    c.err += "kavrel-cli: no service server in " + TextToUtf8(c.settings.Path()) + "\n";
+    Fail(c, Localised(u"LOGIN_NETWORK_ERROR"));
+    return false;
+  }
+  ServiceCatalog& catalog = c.catalog;
+  auto reached = [&] {
+    if (catalog.currentServer().empty()) return false;
+    if (reach == Reach::kServer) return true;
+    if (catalog.authResult() != 1 || catalog.uuid().empty()) return false;
+    return reach == Reach::kDevice || catalog.catalogResult() == 1;
+  };
+  catalog.Init(nullptr, 0, servers);
+  for (std::size_t tried = 1; tried < servers.size() && !reached() && catalog.currentServer().empty();
+       ++tried)
+    catalog.LoadCatalog();
+  if (reached()) return true;
+  if (catalog.currentServer().empty())
+    Fail(c, Localised(u"LOGIN_NETWORK_ERROR"));
+  else if (catalog.authResult() == 2)
+    Fail(c, Localised(u"LOGIN_AUTH_FAIL"));  // the service refuses this device
+  else if (catalog.authResult() != 1 || catalog.uuid().empty())
+    Fail(c, Localised(u"LOGIN_SERVICE_ERROR"));  // the handshake failed
+  else
+    Fail(c, Localised(u"LOGIN_FILEFORMAT_ERROR"));  // no channel in the catalogue answer
+  return false;
+}
+
+// Signs in with the given kind ("store", "app", "authorized"); answers the
+// login status, with its localised text in `text`.
+int SignIn(Context& c, const Text& kind, const Text& user, const Text& password, Text& text) {
+  c.login = std::make_unique<LoginSession>(c.catalog, c.settings, MacAddressText());
+  c.login->Reset(c.catalog.currentServer(), c.catalog.uuid());
+  int status;
+  if (kind == u"app")
+    status = c.login->LoginApp(user, password, text);
+  else if (kind == u"authorized")
+    status = c.login->LoginAuthorized(user, password, text);
+  else
+    status = c.login->LoginStore(user, password, text);
+  if (status == kLoginOk) text = Localised(LoginStatusKey(kLoginOk));
+  return status;
+}
+
+// Signs out again, so that the tool never leaves the account signed in on
+// this device. A refused sign-out fails the command.
+int SignOut(Context& c, int status) {
+  Text text;
+  if (!c.login || !c.login->IsSignedIn() || c.login->Logout(text)) return status;
+  return Fail(c, text);
+}
+
+int RunHandshake(Context& c) {
+  if (!Connect(c, Reach::kDevice)) return kCliFailed;
+  Print(c, {c.catalog.uuid()});
+  return kCliOk;
+}
+
+int RunGroups(Context& c) {
+  if (!Connect(c, Reach::kCatalogue)) return kCliFailed;
+  for (const GroupRecord& g : c.catalog.Groups()) Print(c, {g->id, g->name, g->classifyCode});
+  return kCliOk;
+}
+
+// Without a group: the client's "all channels" list, one row per distinct
+// name; with one: that group's channels in catalogue order.
+int RunChannels(Context& c) {
+  if (!Connect(c, Reach::kCatalogue)) return kCliFailed;
+  const std::vector<ChannelRecord> channels = c.cli.operands.empty()
+                                                  ? c.catalog.AllChannels()
+                                                  : c.catalog.ChannelsOfGroup(c.cli.operands[0]);
+  for (const ChannelRecord& ch : channels) Print(c, {ch->key, ch->groupId, ch->name, Number(ch->isCharge)});
+  return kCliOk;
+}
+
+int RunLogin(Context& c) {
+  if (!Connect(c, Reach::kDevice)) return kCliFailed;
+  Text text;
+  const int status = SignIn(c, c.cli.operands[0], c.cli.operands[1], c.cli.operands[2], text);
+  Print(c, {Number(status), text});
+  if (status != kLoginOk) return Fail(c, text);
+  return SignOut(c, kCliOk);
+}
+
+// The client's upgrade check against the server the handshake reached. The
+// client retries a failed request every 30 s for as long as it runs; the
+// tool reports the first failure instead.
+int RunUpgrade(Context& c) {
+  if (!Connect(c, Reach::kServer)) return kCliFailed;
+  std::unique_ptr<UpgradeCheck> check =
+      UpgradeCheck::Start(nullptr, c.catalog.currentServer(), c.cli.Option("--current", kClientVersion),
+                          std::chrono::milliseconds(1));
+  while (!check->WaitUntilFinished(kUpgradePoll))
+    if (check->Attempts() > 1) return Fail(c, Localised(u"LOGIN_NETWORK_ERROR"));
+  // An answer without a version (an error page, a broken document) cannot
+  // be judged.
+  if (check->Version().empty()) return Fail(c, Localised(u"LOGIN_FILEFORMAT_ERROR"));
+  Print(c, {check->Version(), Number(check->ForceUpgrade()), check->NewerAvailable() ? u"yes" : u"no",
+            check->UpgradeMessage()});
+  return kCliOk;
+}
+
+int RunHelp(Context& c) {
+  c.out += kUsage;
+  return kCliOk;
+}
+
+// The language file. TextTable reads <program folder>languages/language.xml:
+// a --lang file in such a place is read where it lies (its installation
+// folder becomes the program folder); any other is copied into a scratch
+// folder of that shape for the run.
+class LanguageFile {
+ public:
+  ~LanguageFile() {
+    if (moved_) SetProgramFolder(Text());
+    if (!scratch_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(scratch_, ignored);
+    }
+  }
+
+  bool Use(const Text& path, std::string& why) {
+    if (!FileExists(path)) {
+      why = "cannot read the language file " + TextToUtf8(path);
+      return false;
+    }
+    const Text native = WithNativeSeparators(path);
+    const char16_t sep = PathSeparator();
+    const Text tail = Text(1, sep) + u"languages" + sep + u"language.xml";
+    if (native.size() > tail.size() && native.compare(native.size() - tail.size(), tail.size(), tail) == 0) {
+      SetProgramFolder(native.substr(0, native.size() - tail.size() + 1));
+      moved_ = true;
+      return true;
+    }
+    std::error_code error;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+    std::filesystem::path folder;
+    // A folder of its own: one that another run already made is not taken.
+    for (int attempt = 0; !error && scratch_.empty() && attempt < 100; ++attempt) {
+      folder = temp / ("kavrel-cli-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+                       "-" + std::to_string(attempt));
+      if (std::filesystem::create_directory(folder, error)) scratch_ = folder;
+    }
+    if (!error && scratch_.empty()) error = std::make_error_code(std::errc::file_exists);
+    if (!error) std::filesystem::create_directory(folder / "languages", error);
+    if (!error)
+      std::filesystem::copy_file(std::filesystem::path(path), folder / "languages" / "language.xml", error);
+    if (error) {
+      why = "cannot prepare the language file " + TextToUtf8(path) + ": " + error.message();
+      return false;
+    }
+    SetProgramFolder(folder.u16string() + sep);
+    moved_ = true;
+    return true;
+  }
+
+ private:
+  bool moved_ = false;
+  std::filesystem::path scratch_;
+};
+
+int BadUse(std::string& err, const std::string& why) {
+  err += "kavrel-cli: " + why + "\n" + kUsage;
+  return kCliBadUse;
+}
+
+}  // namespace
+
+Text CliInvocation::Option(const char* name, const Text& fallback) const {
+  auto it = options.find(name);
+  return it == options.end() ? fallback : it->second;
+}
+
+long long CliInvocation::Number(const char* name, long long fallback) const {
+  long long value = fallback;
+  auto it = options.find(name);
+  if (it != options.end()) ReadNumber(it->second, value);
+  return value;
+}
+
+bool ParseCliArguments(const std::vector<Text>& args, CliInvocation& cli, std::string& why) {
+  cli = CliInvocation();
+  std::vector<Text> words;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const Text& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg.compare(0, 2, u"--") != 0) {
+      words.push_back(arg);
+      continue;
+    }
+    if (arg == u"--") {
+      optionsEnded = true;
+      continue;
+    }
+    const OptionSpec* spec = FindOption(arg);
+    if (!spec) {
+      why = "unknown option " + TextToUtf8(arg);
+      return false;
+    }
+    if (cli.Has(spec->name)) {
+      why = std::string(spec->name) + " is given twice";
+      return false;
+    }
+    Text value;
+    if (spec->kind != OptionSpec::kFlag) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        why = std::string(spec->name) + " needs a value";
+        return false;
+      }
+      value = args[++i];
+    }
+    long long number = 0;
+    if (spec->kind == OptionSpec::kNumber &&
+        (!ReadNumber(value, number) || number < spec->min || number > spec->max)) {
+      why = std::string(spec->name) + " takes a number from " + std::to_string(spec->min) + " to " +
+            std::to_string(spec->max);
+      return false;
+    }
+    if (spec->choices && !OneOf(value, spec->choices)) {
+      why = std::string(spec->name) + " is one of " + spec->choices;
+      return false;
+    }
+    cli.options[spec->name] = value;
+  }
+
+  if (words.empty()) {
+    why = "no command";
+    return false;
+  }
+  const CommandSpec* command = FindCommand(words[0]);
+  if (!command) {
+    why = "unknown command " + TextToUtf8(words[0]);
+    return false;
+  }
+  cli.command = words[0];
+  cli.operands.assign(words.begin() + 1, words.end());
+  if (cli.operands.size() < command->minOperands || cli.operands.size() > command->maxOperands) {
+    why = "wrong number of operands for " + std::string(command->name);
+    return false;
+  }
+  for (const auto& [name, value] : cli.options) {
+    if (!Takes(*command, name)) {
+      why = std::string(command->name) + " does not take " + name;
+      return false;
+    }
+  }
+  for (const char* name : command->required) {
+    if (!cli.Has(name)) {
+      why = std::string(command->name) + " needs " + name;
+      return false;
+    }
+  }
+  return !command->check || command->check(cli, why);
+}
+
+std::string FormatRow(const std::vector<Text>& fields) {
+  std::string row;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i) row += '\t';
+    Text field = fields[i];
+    for (char16_t& ch : field)
+      if (ch == u'\t' || ch == u'\r' || ch == u'\n') ch = u' ';
+    row += TextToUtf8(field);
+  }
+  return row + "\n";
+}
+
+int RunCli(const std::vector<Text>& args, std::string& out, std::string& err) {
+  CliInvocation cli;
+  std::string why;
+  if (!ParseCliArguments(args, cli, why)) return BadUse(err, why);
+
+  if (cli.Has("--ansi-code-page") &&
+      !SetAnsiCodePage(static_cast<unsigned>(cli.Number("--ansi-code-page", 0))))
+    return BadUse(err, "--ansi-code-page is not supported here, or not for that code page");
+  // The default config.ini lies beside the executable: take it before the
+  // language file may move the program folder.
+  const Text configPath = cli.Option("--config", ProgramFolder() + SettingsFile::kFileName);
+  if (cli.Has("--config") && !FileExists(configPath))
+    return BadUse(err, "cannot read the settings file " + TextToUtf8(configPath));
+  LanguageFile language;
+  if (cli.Has("--lang") && !language.Use(cli.Option("--lang"), why)) return BadUse(err, why);
+
+  SettingsFile settings(configPath);
+  Context context(cli, settings, out, err);
+  return FindCommand(cli.command)->run(context);
+}
+
+}  // namespace kavrel

@@ -1,0 +1,237 @@
+// The built kavrel-cli against the service emulator on loopback: the
+// commands a support engineer types, and the rows, messages and exit codes
+// they see.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "common/platform/profile_file.h"
+#include "tools/service-emulator/emulator.h"
+
+namespace kavrel {
+namespace {
+
+using emulator::Emulator;
+using nlohmann::json;
+
+// Three servers; two groups sharing a paid channel; a store account entitled
+// to it, and a blacklisted one; a newer version with a Korean message in the
+// service's code page 949.
+constexpr char kScenario[] = R"({
+  "servers": [{"name": "primary"}, {"name": "second"}, {"name": "third"}],
+  "channels": [
+    {"id": "101", "code": "news1", "name": "KBC 뉴스", "stream": "rtmp://127.0.0.1/live/news1"},
+    {"id": "102", "code": "film1", "name": "Cinema One", "isCharge": 1,
+     "stream": "rtmp://127.0.0.1/live/film1"}
+  ],
+  "groups": [
+    {"id": "g1", "name": "뉴스 News", "classifyCode": "news", "channels": ["101", "102"]},
+    {"id": "g2", "name": "Movies", "classifyCode": "movies", "channels": ["102"]}
+  ],
+  "accounts": [
+    {"user": "store", "password": "store123", "kind": "store",
+     "channels": {"102": {"remainingHours": 72}}},
+    {"user": "blocked", "password": "block123", "kind": "store", "blacklisted": true}
+  ],
+  "upgrade": {"version": "1.5.0.6", "message": "새 버전 1.5.0.6", "force": 0, "codePage": 949}
+})";
+
+const std::string kNetworkError =
+    "kavrel-cli: The service cannot be reached. Please check your network connection.\n";
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Quoted(const std::string& arg) {
+  std::string q = "'";
+  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class CliProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::path(::testing::TempDir()) /
+              ("kavrel_cli_program_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::create_directories(folder_);
+    config_ = (folder_ / "config.ini").string();
+    std::filesystem::remove(config_);
+
+    emulator::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(emulator::ParseScenario(kScenario, ".", &scenario, &error)) << error;
+    emulator_ = std::make_unique<Emulator>(std::move(scenario));
+    ASSERT_TRUE(emulator_->Start({}, "", &error)) << error;
+    for (const auto& [key, value] : emulator_->ClientSettings())
+      ASSERT_TRUE(SetProfileText(Utf8ToText(config_), u"KAVREL", Utf8ToText(key), Utf8ToText(value)));
+  }
+  void TearDown() override {
+    emulator_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  // Runs the program with the test's config.ini and the installation's
+  // English language file in front of `args`.
+  Outcome Cli(const std::vector<std::string>& args) {
+    std::string command = Quoted(KAVREL_CLI_PROGRAM) + " --config " + Quoted(config_) + " --lang " +
+                          Quoted(KAVREL_SOURCE_DIR "/install/languages/language.xml");
+    for (const std::string& a : args) command += " " + Quoted(a);
+    const std::filesystem::path out = folder_ / "out.txt", err = folder_ / "err.txt";
+    command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
+    const int raw = std::system(command.c_str());
+    Outcome o;
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.out = ReadAll(out);
+    o.err = ReadAll(err);
+    return o;
+  }
+
+  // The endpoints requested so far, as "server endpoint".
+  std::vector<std::string> Requests() {
+    std::vector<std::string> seen;
+    for (const std::string& line : emulator_->Log()) {
+      const json entry = json::parse(line);
+      seen.push_back(entry["server"].get<std::string>() + " " + entry["path"].get<std::string>());
+    }
+    return seen;
+  }
+
+  void SetFault(const std::string& endpoint, emulator::FaultMode mode) {
+    emulator::Fault fault;
+    fault.mode = mode;
+    ASSERT_TRUE(emulator_->SetFault("primary", endpoint, fault));
+  }
+
+  std::filesystem::path folder_;
+  std::string config_;
+  std::unique_ptr<Emulator> emulator_;
+};
+
+TEST_F(CliProgramTest, HandshakeAndCatalogue) {
+  Outcome o = Cli({"handshake"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out.rfind("emu-", 0), 0u) << o.out;
+  EXPECT_EQ(o.out.find('\n'), o.out.size() - 1) << o.out;
+  EXPECT_EQ(o.err, "");
+
+  o = Cli({"groups"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "g1\t뉴스 News\tnews\ng2\tMovies\tmovies\n");
+
+  // All channels: one row per name, as the client's list shows them.
+  o = Cli({"channels"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "1011\tg1\tKBC 뉴스\t0\n1021\tg1\tCinema One\t1\n");
+  o = Cli({"channels", "g2"});
+  EXPECT_EQ(o.out, "1021\tg2\tCinema One\t1\n");
+  EXPECT_EQ(o.status, 0);
+
+  // Every request went to the first server.
+  for (const std::string& r : Requests()) EXPECT_EQ(r.rfind("primary ", 0), 0u) << r;
+}
+
+TEST_F(CliProgramTest, LoginSignsInAndOutOrReportsTheRefusal) {
+  Outcome o = Cli({"login", "store", "store", "store123"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "1\tSigned in.\n");
+  EXPECT_EQ(o.err, "");
+  // Signed out again: the same account may sign in from the next run.
+  const std::vector<std::string> seen = Requests();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), "primary /pcUserLogout.action");
+  EXPECT_EQ(Cli({"login", "store", "store", "store123"}).status, 0);
+
+  const struct {
+    std::vector<std::string> args;
+    std::string status, text;
+  } refusals[] = {
+      {{"login", "store", "store", "wrong"}, "-1", "The user name or the password is wrong."},
+      {{"login", "app", "store", "store123"}, "-3", "This device is not authorised for the account."},
+      {{"login", "store", "blocked", "block123"}, "-4",
+       "This account has been blocked. Please contact customer service."},
+  };
+  for (const auto& r : refusals) {
+    o = Cli(r.args);
+    EXPECT_EQ(o.status, 1) << r.text;
+    EXPECT_EQ(o.out, r.status + "\t" + r.text + "\n");
+    EXPECT_EQ(o.err, "kavrel-cli: " + r.text + "\n");
+  }
+}
+
+TEST_F(CliProgramTest, UpgradeReadsTheOfferInTheServicesCodePage) {
+  Outcome o = Cli({"upgrade", "--ansi-code-page", "949"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "1.5.0.6\t0\tyes\t새 버전 1.5.0.6\n");
+  o = Cli({"upgrade", "--ansi-code-page", "949", "--current", "1.5.0.6"});
+  EXPECT_EQ(o.out, "1.5.0.6\t0\tno\t새 버전 1.5.0.6\n");
+
+  // No answer at all, and an error page without a version.
+  SetFault("pcUpgrade.action", emulator::FaultMode::kNothing);
+  o = Cli({"upgrade"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, kNetworkError);
+  SetFault("pcUpgrade.action", emulator::FaultMode::kError);
+  o = Cli({"upgrade"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "kavrel-cli: The answer of the service could not be read.\n");
+}
+
+// The first server is down: the handshake moves on to the second, which
+// then serves the catalogue, as in the client.
+TEST_F(CliProgramTest, MovesPastADownServer) {
+  ASSERT_TRUE(emulator_->SetDown("primary", true));
+  Outcome o = Cli({"groups"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "g1\t뉴스 News\tnews\ng2\tMovies\tmovies\n");
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"second /pcAuth.action", "second /pcTv.action"}));
+}
+
+TEST_F(CliProgramTest, UnreachableServiceFailsEveryCommandWithTheLocalisedText) {
+  for (const char* server : {"primary", "second", "third"}) ASSERT_TRUE(emulator_->SetDown(server, true));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"handshake"}, {"groups"}, {"channels", "g1"},
+        {"login", "store", "store", "store123"}, {"upgrade"}}) {
+    const Outcome o = Cli(args);
+    EXPECT_EQ(o.status, 1) << args[0];
+    EXPECT_EQ(o.out, "") << args[0];
+    EXPECT_EQ(o.err, kNetworkError) << args[0];
+  }
+}
+
+// A catalogue answer that is not a catalogue: the service failed.
+TEST_F(CliProgramTest, BrokenCatalogueAnswerFails) {
+  SetFault("pcTv.action", emulator::FaultMode::kMalformed);
+  const Outcome o = Cli({"channels"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "kavrel-cli: The answer of the service could not be read.\n");
+}
+
+TEST_F(CliProgramTest, BadUseExitsWithTwo) {
+  const Outcome o = Cli({"channels", "g1", "g2"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err.rfind("kavrel-cli: wrong number of operands for channels\nusage: ", 0), 0u) << o.err;
+  EXPECT_TRUE(Requests().empty());
+}
+
+}  // namespace
+}  // namespace kavrel
