@@ -7,6 +7,7 @@
 #include "client/foundation/settings_file.h"
 #include "client/service/http_get.h"
 #include "client/service/service_catalog.h"
+#include "client/service/service_endpoint.h"
 #include "client/service/service_messages.h"
 #include "common/platform/code_page.h"
 #include "common/platform/http_session.h"
@@ -136,9 +137,7 @@ int LoginSession::LoginStore(const Text& user, const Text& pass, Text& error) {
   }
   status = kLoginNoAnswer;
   const Text loginCode = settings_.ReadValue(kLoginCodeKey, true);
-  const Text url = FormatText(
-      u"%s/pcUserLogin.action?terminal=2&um=%s&pwd=%s&type=%s&uuid=%s&mac=%s&loginCode=%s", server,
-      user, pass, kTypeStore, uuid, mac, loginCode);
+  const Text url = FormatText(endpoint::kUserLogin, server, user, pass, kTypeStore, uuid, mac, loginCode);
   return Login(url, kTypeStore, user, pass, error);
 }
 
@@ -149,16 +148,13 @@ int LoginSession::LoginApp(const Text& user, const Text& pass, Text& error) {
   }
   status = kLoginNoAnswer;
   const Text loginCode = settings_.ReadValue(kLoginCodeKey, true);
-  const Text url = FormatText(
-      u"%s/pcUserLogin.action?terminal=2&um=%s&pwd=%s&type=%s&uuid=%s&mac=%s&loginCode=%s", server,
-      user, pass, kTypeApp, uuid, mac, loginCode);
+  const Text url = FormatText(endpoint::kUserLogin, server, user, pass, kTypeApp, uuid, mac, loginCode);
   return Login(url, kTypeApp, user, pass, error);
 }
 
 int LoginSession::LoginAuthorized(const Text& user, const Text& pass, Text& error) {
   status = kLoginNoAnswer;
-  const Text url = FormatText(u"%s/pcUserAuthLogin.action?terminal=2&um=%s&pwd=%s&uuid=%s&mac=%s",
-                              server, user, pass, uuid, mac);
+  const Text url = FormatText(endpoint::kUserAuthLogin, server, user, pass, uuid, mac);
   return Login(url, kTypeStore, user, pass, error);
 }
 
@@ -240,8 +236,7 @@ bool LoginSession::Logout(Text& error) {
     error = LookupText(u"LOGIN_NEED");
     return false;
   }
-  const Text url =
-      FormatText(u"%s/pcUserLogout.action?terminal=2&um=%s&uuid=%s", server, userId, uuid);
+  const Text url = FormatText(endpoint::kUserLogout, server, userId, uuid);
   ClearWebCookies();
   Text answer;
   if (!HttpGetText(url, answer, error)) {
@@ -275,8 +270,7 @@ bool LoginSession::Logout(Text& error) {
 int LoginSession::Pulse(Text& error) {
   pulseTime.clear();
   pulseStatus = kPulseNoAnswer;
-  const Text url = FormatText(u"%s/pcPluse.action?terminal=2&uuid=%s&tvcode=%s&classifycode=%s",
-                              server, uuid, tvCode, classifyCode);
+  const Text url = FormatText(endpoint::kPulse, server, uuid, tvCode, classifyCode);
   Text answer;
   if (HttpGetText(url, answer, error)) {
     XmlDocument doc(answer);

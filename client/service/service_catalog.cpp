@@ -7,6 +7,7 @@
 #include "client/foundation/settings_file.h"
 #include "client/service/http_get.h"
 #include "client/service/server_list.h"
+#include "client/service/service_endpoint.h"
 #include "common/platform/message_target.h"
 #include "common/text/format.h"
 #include "common/xml/xml_document.h"
@@ -91,7 +92,7 @@ bool ServiceCatalog::AuthorizeDevice() {
     server = SelectServerLocked();
     if (server.empty()) return false;  // no server to ask
     const unsigned b = ackSource_() % kAckModulus;
-    url = FormatText(u"%s/pcAuth.action?terminal=2&ack=%s", server, HandshakeAck(b));
+    url = FormatText(endpoint::kAuth, server, HandshakeAck(b));
   }
 
   Text answer;
@@ -171,7 +172,7 @@ bool ServiceCatalog::LoadCatalog() {
     std::lock_guard<std::mutex> lock(mutex_);
     const Text server = SelectServerLocked();
     if (server.empty()) return false;
-    url = FormatText(u"%s/pcTv.action?terminal=2&uuid=%s", server, uuid_);
+    url = FormatText(endpoint::kCatalogue, server, uuid_);
   }
   Text answer;
   Text error;

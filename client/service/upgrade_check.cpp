@@ -2,6 +2,7 @@
 
 #include "client/service/http_get.h"
 #include "client/service/service_messages.h"
+#include "client/service/service_endpoint.h"
 #include "common/platform/message_target.h"
 #include "common/text/format.h"
 #include "common/xml/xml_document.h"
@@ -48,7 +49,7 @@ UpgradeCheck::~UpgradeCheck() {
 }
 
 void UpgradeCheck::Run() {
-  const Text address = FormatText(u"%s/pcUpgrade.action?terminal=2&lang=kr", server_);
+  const Text address = FormatText(endpoint::kUpgrade, server_);
   Text answer;
   for (;;) {
     Text error;
