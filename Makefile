@@ -1,7 +1,7 @@
 # Kavrel's entry point. On a fresh machine:
 #   make demo   runs the client's conversation with the service emulator
 #   make test   installs what is missing, builds everything and runs every test
-.PHONY: all setup native native-asan win64 win32 fuzz check-native check-asan check-win64 test demo clean
+.PHONY: all setup native native-asan win64 win32 fuzz emulator check-native check-asan check-win64 test demo clean
 
 all: native
 
@@ -26,7 +26,10 @@ check-native: native
 	@ctest --preset native
 check-asan: native-asan
 	@ctest --preset native-asan
-check-win64: win64
+# The Windows tests start the native service emulator.
+emulator: setup build/native/build.ninja
+	@cmake --build --preset native --target kavrel_service_emulator_program
+check-win64: win64 emulator
 	@bash scripts/wine-tests.sh
 
 # Fuzz smoke runs join here once fuzz targets exist (scripts/fuzz.sh).

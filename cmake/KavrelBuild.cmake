@@ -157,3 +157,21 @@ function(kavrel_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   target_compile_definitions(${name} PRIVATE KAVREL_SOURCE_DIR="${KAVREL_SOURCE_ROOT}")
 endfunction()
+
+# --- nlohmann-json ------------------------------------------------------------
+# The header-only JSON library for the emulator and the test harnesses that
+# read its answers. The Windows compilers do not search the system's include
+# folder, so they see the library through a link to its own folder alone.
+if(KAVREL_WINDOWS)
+  if(EXISTS /usr/include/nlohmann/json.hpp)
+    set(_json_include "${CMAKE_BINARY_DIR}/json-include")
+    file(MAKE_DIRECTORY "${_json_include}")
+    file(CREATE_LINK /usr/include/nlohmann "${_json_include}/nlohmann" SYMBOLIC)
+    add_library(kavrel_json INTERFACE)
+    target_include_directories(kavrel_json SYSTEM INTERFACE "${_json_include}")
+  endif()
+else()
+  find_package(nlohmann_json 3 REQUIRED)
+  add_library(kavrel_json INTERFACE)
+  target_link_libraries(kavrel_json INTERFACE nlohmann_json::nlohmann_json)
+endif()

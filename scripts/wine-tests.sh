@@ -3,10 +3,13 @@
 # Xvfb and one persistent wineserver for the whole run, both stopped at the
 # end whatever the tests did. Extra arguments go to ctest.
 # KAVREL_WIN64_BUILD chooses another win64 build folder (default build/win64).
+# Tests against the service emulator start the native program named by
+# KAVREL_SERVICE_EMULATOR (default: the native build's).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${KAVREL_WIN64_BUILD:-$root/build/win64}"
+export KAVREL_SERVICE_EMULATOR="${KAVREL_SERVICE_EMULATOR:-$root/build/native/tools/service-emulator/kavrel-service}"
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="

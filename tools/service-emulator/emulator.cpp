@@ -159,7 +159,7 @@ class Emulator::Impl {
   void Halt(Front& front);
   Fault FaultFor(const Front& front, const std::string& endpoint) const;
   void HandleRequest(Front& front, const httplib::Request& req, httplib::Response& res);
-  void HandleControl(const std::string& endpoint, const httplib::Request& req,
+  void HandleControl(const Front& front, const std::string& endpoint, const httplib::Request& req,
                      httplib::Response& res);
   void AddLog(json entry);
   Front* FindFront(const std::string& name) const;
@@ -339,7 +339,7 @@ void Emulator::Impl::HandleRequest(Front& front, const httplib::Request& req,
                                    httplib::Response& res) {
   const std::string endpoint = EndpointOf(req.target.empty() ? req.path : req.target);
   if (endpoint.rfind(kControlPrefix, 0) == 0) {
-    HandleControl(endpoint.substr(sizeof kControlPrefix - 1), req, res);
+    HandleControl(front, endpoint.substr(sizeof kControlPrefix - 1), req, res);
     return;
   }
   ServiceRequest request;
@@ -415,7 +415,8 @@ void Emulator::Impl::HandleRequest(Front& front, const httplib::Request& req,
   }
 }
 
-void Emulator::Impl::HandleControl(const std::string& what, const httplib::Request& req,
+void Emulator::Impl::HandleControl(const Front& front, const std::string& what,
+                                   const httplib::Request& req,
                                    httplib::Response& res) {
   auto reply = [&res](int status, const json& j) {
     res.status = status;
@@ -449,7 +450,11 @@ void Emulator::Impl::HandleControl(const std::string& what, const httplib::Reque
     }
     const std::string server = j["server"];
     bool ok;
-    if (j.contains("down")) {
+    if (j.contains("down") && server == front.config.name) {
+      // Stopping a server waits for its handlers, this one among them.
+      reply(409, {{"error", "take a server down or up through another server"}});
+      return;
+    } else if (j.contains("down")) {
       ok = j["down"].is_boolean() && SetDown(server, j["down"].get<bool>());
     } else {
       Fault fault;

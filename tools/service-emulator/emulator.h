@@ -13,6 +13,7 @@
 //   GET    /__emulator/servers      the servers as a JSON array
 //   POST   /__emulator/fault        {"server": S, "endpoint": E, "mode": M, "delayMs": D}
 //                                   or {"server": S, "down": true|false}
+//                                   (sent to another server than S: 409 else)
 //   DELETE /__emulator/fault        removes every endpoint fault
 //   POST   /__emulator/clear-log    the same as DELETE /__emulator/log, and
 //   POST   /__emulator/clear-faults DELETE /__emulator/fault, for clients

@@ -572,6 +572,10 @@ TEST_F(EmulatorTest, ControlPathsServeTheLogAndSetFaultsOverHttp) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 400) << bad;
   }
+  httplib::Client self("127.0.0.1", Port(0));
+  auto itself = self.Post("/__emulator/fault", R"({"server":"a","down":true})", "application/json");
+  ASSERT_TRUE(itself);
+  EXPECT_EQ(itself->status, 409) << "a server cannot stop itself from its own handler";
   ASSERT_TRUE(client.Post("/__emulator/fault", R"({"server":"a","down":true})", "application/json"));
   EXPECT_FALSE(Get("/getTime"));
   auto up = client.Post("/__emulator/fault", R"({"server":"a","down":false})", "application/json");

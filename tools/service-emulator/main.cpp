@@ -9,7 +9,8 @@
 // --exit-with-parent) the end of the process that started it.
 //
 // --ready-file receives, once every server listens, one JSON object:
-// {"servers":[{"name","port","base","down"}...],"config":{KEY:VALUE...}}.
+// {"servers":[{"name","port","base","down"}...],"config":{KEY:VALUE...}},
+// or {"error": TEXT} when the scenario or a server could not be started.
 // It is written under another name and renamed, so a reader that sees the
 // file sees all of it. Test harnesses start the program with it.
 #include <signal.h>
@@ -32,11 +33,7 @@
 
 namespace {
 
-bool WriteReadyFile(const std::string& path, const kavrel::emulator::Emulator& service) {
-  nlohmann::json ready = {{"servers", nlohmann::json::array()}, {"config", nlohmann::json::object()}};
-  for (const auto& s : service.Servers())
-    ready["servers"].push_back({{"name", s.name}, {"port", s.port}, {"base", s.base}, {"down", s.down}});
-  for (const auto& [key, value] : service.ClientSettings()) ready["config"][key] = value;
+bool WriteJsonFile(const std::string& path, const nlohmann::json& ready) {
   const std::string temporary = path + ".partial";
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (!file) return false;
@@ -44,6 +41,22 @@ bool WriteReadyFile(const std::string& path, const kavrel::emulator::Emulator& s
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   if (std::fclose(file) != 0 || !written) return false;
   return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+bool WriteReadyFile(const std::string& path, const kavrel::emulator::Emulator& service) {
+  nlohmann::json ready = {{"servers", nlohmann::json::array()}, {"config", nlohmann::json::object()}};
+  for (const auto& s : service.Servers())
+    ready["servers"].push_back({{"name", s.name}, {"port", s.port}, {"base", s.base}, {"down", s.down}});
+  for (const auto& [key, value] : service.ClientSettings()) ready["config"][key] = value;
+  return WriteJsonFile(path, ready);
+}
+
+// A start that failed is told through the ready file too, so that a harness
+// that cannot watch the process learns it at once.
+int StartFailed(const std::string& readyPath, const std::string& error) {
+  std::fprintf(stderr, "kavrel-service: %s\n", error.c_str());
+  if (!readyPath.empty()) WriteJsonFile(readyPath, {{"error", error}});
+  return 1;
 }
 
 int Usage() {
@@ -96,10 +109,8 @@ int main(int argc, char** argv) {
 
   emulator::Scenario scenario;
   std::string error;
-  if (!emulator::LoadScenarioFile(scenarioPath, &scenario, &error)) {
-    std::fprintf(stderr, "kavrel-service: %s\n", error.c_str());
-    return 1;
-  }
+  if (!emulator::LoadScenarioFile(scenarioPath, &scenario, &error))
+    return StartFailed(readyPath, error);
 
   // The servers' threads inherit this mask; the main thread alone takes the
   // stop signals.
@@ -111,10 +122,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   emulator::Emulator service(std::move(scenario));
-  if (!service.Start(ports, logPath, &error)) {
-    std::fprintf(stderr, "kavrel-service: %s\n", error.c_str());
-    return 1;
-  }
+  if (!service.Start(ports, logPath, &error)) return StartFailed(readyPath, error);
   for (const auto& s : service.Servers())
     std::printf("server %s %s%s\n", s.name.c_str(), s.base.c_str(), s.down ? " (down)" : "");
   auto settings = service.ClientSettings();

@@ -1,0 +1,175 @@
+#include "tools/service-emulator/harness/emulator_process.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "common/platform/files.h"
+#include "common/platform/http_session.h"
+#include "tools/service-emulator/harness/emulator_process_platform.h"
+
+namespace kavrel::emulator {
+namespace {
+
+using nlohmann::json;
+
+constexpr auto kReadyWait = std::chrono::seconds(15);
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+// Long enough for the slowest test; a crashed test's emulator ends by then.
+constexpr char kMaxSeconds[] = "900";
+
+std::string ScratchFolderName() {
+  static std::atomic<unsigned> counter{0};
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  return "/tmp/kavrel-emulator-" + std::to_string(CurrentProcessId()) + "-" +
+         std::to_string(counter++) + "-" + std::to_string(now % 1000000);
+}
+
+}  // namespace
+
+std::string EmulatorProgramPath() {
+  std::string fromEnvironment = EnvironmentValue("KAVREL_SERVICE_EMULATOR");
+  if (!fromEnvironment.empty()) return fromEnvironment;
+#ifdef KAVREL_EMULATOR_PROGRAM
+  return KAVREL_EMULATOR_PROGRAM;
+#else
+  return {};
+#endif
+}
+
+EmulatorProcess::EmulatorProcess() = default;
+
+EmulatorProcess::~EmulatorProcess() { Stop(); }
+
+bool EmulatorProcess::Start(const std::string& scenarioJson, std::string* error) {
+  Stop();
+  const std::string program = EmulatorProgramPath();
+  if (program.empty() || !FileExists(HostPath(program))) {
+    *error = "the service emulator program was not found (" + program +
+             "); build it natively or set KAVREL_SERVICE_EMULATOR";
+    return false;
+  }
+  folder_ = ScratchFolderName();
+  const std::string scenarioFile = folder_ + "/scenario.json";
+  const std::string readyFile = folder_ + "/ready.json";
+  if (!CreateFolder(HostPath(folder_)) ||
+      !WriteFileBytes(HostPath(scenarioFile), scenarioJson)) {
+    *error = "cannot write the scenario below " + folder_;
+    return false;
+  }
+  process_ = Process::Launch(program, {"--scenario", scenarioFile, "--ready-file", readyFile,
+                                       "--max-seconds", kMaxSeconds, "--exit-with-parent"});
+  if (!process_) {
+    *error = "cannot start " + program;
+    return false;
+  }
+
+  std::string ready;
+  const auto deadline = std::chrono::steady_clock::now() + kReadyWait;
+  while (!ReadFileBytes(HostPath(readyFile), ready)) {
+    if (process_->Ended() || std::chrono::steady_clock::now() >= deadline) {
+      *error = process_->Ended() ? "the emulator ended before it was ready (see its stderr)"
+                                 : "the emulator was not ready in time";
+      Stop();
+      return false;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  const json state = json::parse(ready, nullptr, false);
+  if (state.is_object() && state["error"].is_string()) {
+    *error = "the emulator did not start: " + state["error"].get<std::string>();
+    Stop();
+    return false;
+  }
+  if (!state.is_object() || !state["servers"].is_array() || state["servers"].empty()) {
+    *error = "the emulator's ready file is not what was expected: " + ready;
+    Stop();
+    return false;
+  }
+  for (const json& s : state["servers"])
+    servers_.push_back({s.value("name", ""), s.value("port", 0), s.value("base", "")});
+  if (state["config"].is_object())
+    for (const auto& item : state["config"].items())
+      settings_.emplace_back(item.key(), item.value().get<std::string>());
+  return true;
+}
+
+void EmulatorProcess::Stop() {
+  if (process_) {
+    if (!servers_.empty()) Control("shutdown", "{}");
+    process_->WaitOrKill();
+    process_.reset();
+  }
+  if (!folder_.empty()) {
+    DeleteFileAt(HostPath(folder_ + "/scenario.json"));
+    DeleteFileAt(HostPath(folder_ + "/ready.json"));
+    RemoveEmptyFolder(HostPath(folder_));
+    folder_.clear();
+  }
+  servers_.clear();
+  settings_.clear();
+}
+
+Text EmulatorProcess::Base(std::size_t index) const {
+  return index < servers_.size() ? Utf8ToText(servers_[index].base) : Text();
+}
+
+bool EmulatorProcess::Control(const std::string& path, const std::string& body,
+                              const std::string& avoid) {
+  if (servers_.empty()) return false;
+  // Any server answers the control paths; one that was taken down does not,
+  // so try them in turn.
+  HttpSessionOptions options;
+  options.connectTimeoutMs = 2000;
+  options.connectRetries = 1;
+  options.receiveTimeoutMs = 10000;
+  auto session = RealHttpPlatform().Open(options);
+  for (const Server& server : servers_) {
+    if (server.name == avoid) continue;
+    HttpResult result = session->PostForm(u"127.0.0.1", static_cast<std::uint16_t>(server.port),
+                                          Utf8ToText("__emulator/" + path), body);
+    if (!result.ok) continue;
+    return result.statusCode == 200;
+  }
+  return false;
+}
+
+bool EmulatorProcess::SetFault(const std::string& server, const std::string& endpoint,
+                               const std::string& mode, int delayMs) {
+  json body = {{"server", server}, {"endpoint", endpoint}, {"mode", mode}, {"delayMs", delayMs}};
+  return Control("fault", body.dump());
+}
+
+bool EmulatorProcess::ClearFaults() { return Control("clear-faults", "{}"); }
+
+bool EmulatorProcess::SetDown(const std::string& server, bool down) {
+  return Control("fault", json({{"server", server}, {"down", down}}).dump(), server);
+}
+
+bool EmulatorProcess::ClearLog() { return Control("clear-log", "{}"); }
+
+std::vector<std::string> EmulatorProcess::Log(std::size_t since) {
+  std::vector<std::string> lines;
+  HttpSessionOptions options;
+  options.connectTimeoutMs = 2000;
+  options.connectRetries = 1;
+  auto session = RealHttpPlatform().Open(options);
+  for (const Server& server : servers_) {
+    HttpResult result =
+        session->Get(Utf8ToText(server.base + "/__emulator/log?since=" + std::to_string(since)));
+    if (!result.ok || result.statusCode != 200) continue;
+    std::size_t start = 0;
+    while (start < result.body.size()) {
+      std::size_t end = result.body.find('\n', start);
+      if (end == std::string::npos) end = result.body.size();
+      if (end > start) lines.push_back(result.body.substr(start, end - start));
+      start = end + 1;
+    }
+    break;
+  }
+  return lines;
+}
+
+}  // namespace kavrel::emulator
