@@ -108,7 +108,21 @@ void CControlManagerUI::UpdateLayout(bool force) {
   } else {
     root_->Arrange(UiRect{0, 0, s.cx, s.cy});
   }
+  // Hosted controls are windows of their own: they follow the layout,
+  // including pages and panels that were hidden.
+  std::vector<CActiveXUI*> hosted = activeX_;
+  for (CActiveXUI* c : hosted) c->SyncHost();
   Invalidate(UiRect{0, 0, s.cx, s.cy});
+}
+
+void CControlManagerUI::AddActiveX(CActiveXUI* control) {
+  if (!control || std::find(activeX_.begin(), activeX_.end(), control) != activeX_.end()) return;
+  activeX_.push_back(control);
+  CreateActiveXHost(control);
+}
+
+void CControlManagerUI::RemoveActiveX(CActiveXUI* control) {
+  activeX_.erase(std::remove(activeX_.begin(), activeX_.end(), control), activeX_.end());
 }
 
 namespace {

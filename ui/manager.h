@@ -99,6 +99,13 @@ class CControlManagerUI {
 
   // Called by a combo box to open its drop-down; the window system answers.
   virtual void ShowDropDown(CComboUI*) {}
+  // Makes the host of an ActiveX placeholder (CActiveXUI::SetHost) when the
+  // window system can; the portable manager hosts nothing.
+  virtual void CreateActiveXHost(CActiveXUI*) {}
+  // The ActiveX placeholders of the attached tree; kept by the placeholders.
+  void AddActiveX(CActiveXUI* control);
+  void RemoveActiveX(CActiveXUI* control);
+  const std::vector<CActiveXUI*>& GetActiveXControls() const { return activeX_; }
   // Tree bookkeeping, called by controls.
   // Forgets a control that is being deleted (focus, capture, hover).
   void ReapControl(CControlUI* control);
@@ -120,6 +127,7 @@ class CControlManagerUI {
   CControlUI* focus_ = nullptr;
   CControlUI* pushed_ = nullptr;
   CControlUI* hover_ = nullptr;
+  std::vector<CActiveXUI*> activeX_;
 };
 
 }  // namespace kavrel

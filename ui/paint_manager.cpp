@@ -12,6 +12,7 @@ using std::min;
 
 #include <vector>
 
+#include "ui/ole_host.h"
 #include "ui/window_wnd.h"
 
 namespace kavrel {
@@ -252,6 +253,11 @@ void CPaintManagerUI::Init(HWND hWnd) {
   if (std::find(all.begin(), all.end(), this) == all.end()) all.push_back(this);
   RECT rc{};
   if (::GetClientRect(hWnd, &rc)) SetClientSize(UiSize{rc.right, rc.bottom});
+  // Placeholders attached before the manager had a window get their hosts now.
+  std::vector<CActiveXUI*> placeholders = GetActiveXControls();
+  for (CActiveXUI* c : placeholders) {
+    if (!c->GetHost()) CreateActiveXHost(c);
+  }
 }
 
 UiSize CPaintManagerUI::GetClientSize() const {
@@ -271,6 +277,30 @@ void CPaintManagerUI::Invalidate(const UiRect& r) {
 void CPaintManagerUI::ShowDropDown(CComboUI* combo) {
   if (!hWnd_ || !combo || combo->IsDropped()) return;
   (new ComboDropWnd(*this, combo))->Open();
+}
+
+void CPaintManagerUI::CreateActiveXHost(CActiveXUI* control) {
+  if (!hWnd_ || !control) return;
+  CLSID clsid;
+  if (!ParseClsid(control->GetClsid(), clsid)) {
+    failedActiveX_.push_back(control->GetClsid());
+    return;
+  }
+  std::unique_ptr<COleControlHost> host;
+  if (auto* browser = dynamic_cast<CWebBrowserUI*>(control)) {
+    auto web = std::make_unique<CWebBrowserHost>();
+    web->SetHomePage(browser->GetHomePage());
+    host = std::move(web);
+  } else {
+    host = std::make_unique<COleControlHost>();
+  }
+  // Created hidden; the placeholder's layout places and shows it.
+  const UiRect& pos = control->GetPos();
+  if (!host->Create(hWnd_, RECT{pos.left, pos.top, pos.right, pos.bottom}, clsid, L"", WS_CHILD, 0)) {
+    failedActiveX_.push_back(control->GetClsid());
+    return;
+  }
+  control->SetHost(std::move(host));
 }
 
 Gdiplus::Bitmap* CPaintManagerUI::GetImage(const Text& file) {

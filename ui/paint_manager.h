@@ -45,6 +45,12 @@ class CPaintManagerUI : public CControlManagerUI {
   void SetMinInfo(UiSize s) override;
   void Invalidate(const UiRect& rect) override;
   void ShowDropDown(CComboUI* combo) override;
+  // Hosts the placeholder's control in a child window of this manager's
+  // window (the platform's web browser for WebBrowser placeholders).
+  // A class identifier that does not parse or cannot be created leaves the
+  // placeholder empty and is listed in FailedActiveX.
+  void CreateActiveXHost(CActiveXUI* control) override;
+  const std::vector<Text>& FailedActiveX() const { return failedActiveX_; }
 
   // A picture from the resource path, loaded once; null when it cannot be
   // read (reported once in the failed list).
@@ -70,6 +76,7 @@ class CPaintManagerUI : public CControlManagerUI {
   HWND hWnd_ = nullptr;
   std::map<Text, std::unique_ptr<Gdiplus::Bitmap>> images_;
   std::vector<Text> failedImages_;
+  std::vector<Text> failedActiveX_;
   std::map<int, HFONT> fonts_;
   std::vector<IMessageFilterUI*> preFilters_;
   bool trackingMouse_ = false;
