@@ -1,35 +1,37 @@
 // The reporter against the service emulator's statistics server on loopback,
 // through the real HTTP seam: what the server decoded is what was recorded.
+// The emulator runs as a program of its own, so these tests run natively and
+// as a Windows program under Wine (WinINet) alike.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <ctime>
 
 #include "client/stats/stats_test_support.h"
 #include "client/stats/usage_reporter.h"
 #include "common/platform/files.h"
-#include "tools/service-emulator/emulator.h"
+#include "tools/service-emulator/harness/emulator_process.h"
 
 namespace kavrel {
 namespace {
 
-using emulator::Emulator;
+using emulator::EmulatorProcess;
 using nlohmann::json;
 using Strings = std::vector<std::string>;
 constexpr std::chrono::milliseconds kWait{10000};
 
 class UsageReporterEmulatorTest : public ::testing::Test {
  protected:
+  // The statistics server, and a second server through which the first can
+  // be taken down and brought back.
   void StartEmulator(std::int64_t timeShiftMs = 0) {
-    emulator::Scenario scenario;
-    emulator::ServerSpec server;
-    server.name = "stats";
-    scenario.servers.push_back(server);
-    scenario.statsTimeShiftMs = timeShiftMs;
-    server_ = std::make_unique<Emulator>(std::move(scenario));
+    const json scenario = {
+        {"servers", {{{"name", "stats"}, {"port", 0}}, {{"name", "control"}, {"port", 0}}}},
+        {"statistics", {{"timeShiftMs", timeShiftMs}}}};
     std::string error;
-    ASSERT_TRUE(server_->Start({}, "", &error)) << error;
-    address = Utf8ToText(server_->Servers()[0].base);
+    ASSERT_TRUE(server_.Start(scenario.dump(), &error)) << error;
+    address = server_.Base(0);
   }
 
   UsageReporterOptions Options() {
@@ -44,7 +46,7 @@ class UsageReporterEmulatorTest : public ::testing::Test {
   // The log entries of the posts to "collected".
   std::vector<json> Posts() {
     std::vector<json> posts;
-    for (const std::string& line : server_->Log()) {
+    for (const std::string& line : server_.Log()) {
       json entry = json::parse(line);
       if (entry["path"] == "/collected") posts.push_back(entry);
     }
@@ -67,7 +69,7 @@ class UsageReporterEmulatorTest : public ::testing::Test {
     return bodies;
   }
 
-  std::unique_ptr<Emulator> server_;
+  EmulatorProcess server_;
   Text address;
   ManualUsageClock clock{static_cast<std::int64_t>(std::time(nullptr))};
   ScratchFolder folder;
@@ -120,7 +122,7 @@ TEST_F(UsageReporterEmulatorTest, ExitWithoutAChannel) {
 // next run sends them with its own.
 TEST_F(UsageReporterEmulatorTest, DownServerThenNextRun) {
   StartEmulator();
-  ASSERT_TRUE(server_->SetDown("stats", true));
+  ASSERT_TRUE(server_.SetDown("stats", true));
   {
     UsageReporter reporter(address, Options());
     EXPECT_EQ(reporter.timeOffset(), 0);
@@ -134,7 +136,7 @@ TEST_F(UsageReporterEmulatorTest, DownServerThenNextRun) {
   ASSERT_TRUE(ReadFileBytes(queueFile, bytes));
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 4);
 
-  ASSERT_TRUE(server_->SetDown("stats", false));
+  ASSERT_TRUE(server_.SetDown("stats", false));
   UsageReporter next(address, Options());
   next.RecordServerReached();
   ASSERT_TRUE(next.WaitForSends(1, kWait));
@@ -153,15 +155,10 @@ TEST_F(UsageReporterEmulatorTest, TimeOffsetFromGetTime) {
     UsageReporter reporter(address, Options());
     EXPECT_NEAR(static_cast<double>(reporter.timeOffset()), 3600.0, 3.0);
   }
-  const emulator::FaultMode faults[] = {emulator::FaultMode::kError,
-                                        emulator::FaultMode::kNothing,
-                                        emulator::FaultMode::kMalformed};
-  for (emulator::FaultMode mode : faults) {
-    emulator::Fault fault;
-    fault.mode = mode;
-    ASSERT_TRUE(server_->SetFault("stats", "getTime", fault));
+  for (const char* mode : {"error", "nothing", "malformed"}) {
+    ASSERT_TRUE(server_.SetFault("stats", "getTime", mode));
     UsageReporter reporter(address, Options());
-    EXPECT_EQ(reporter.timeOffset(), 0) << emulator::FaultModeName(mode);
+    EXPECT_EQ(reporter.timeOffset(), 0) << mode;
   }
 }
 
