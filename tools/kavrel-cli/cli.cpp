@@ -9,9 +9,11 @@
 #include "client/foundation/device_identity.h"
 #include "client/foundation/settings_file.h"
 #include "client/service/login_session.h"
+#include "client/service/programme_guide.h"
 #include "client/service/server_list.h"
 #include "client/service/service_catalog.h"
 #include "client/service/upgrade_check.h"
+#include "client/service/user_channels.h"
 #include "common/platform/code_page.h"
 #include "common/platform/files.h"
 #include "common/platform/program_folder.h"
@@ -26,14 +28,20 @@ namespace {
 constexpr char16_t kClientVersion[] = u"1.5.0.5";
 // How often "upgrade" looks whether its worker has finished.
 constexpr std::chrono::milliseconds kUpgradePoll{10};
+// How long "guide" waits for the guide's own loads of the following days
+// (each at most one request's time-outs).
+constexpr std::chrono::milliseconds kGuideLoadWait{30000};
 
 constexpr char kUsage[] =
     "usage: kavrel-cli [--config PATH] [--lang PATH] [--ansi-code-page N] COMMAND ...\n"
     "  handshake\n"
     "  groups\n"
     "  channels [GROUPID]\n"
+    "  guide now | guide next | guide day 0|1|2 TVID\n"
     "  login store|app|authorized USER PASSWORD\n"
     "  upgrade [--current VERSION]\n"
+    "  userchannels --user U --password P [--kind store|app] [--keyword K]\n"
+    "               [--type all|free|paid] [--ascending]\n"
     "  help\n";
 
 // ---------------------------------------------------------------------------
@@ -51,6 +59,12 @@ const OptionSpec kOptions[] = {
     {"--lang", OptionSpec::kText},
     {"--ansi-code-page", OptionSpec::kNumber, nullptr, 1, 65535},
     {"--current", OptionSpec::kText},
+    {"--user", OptionSpec::kText},
+    {"--password", OptionSpec::kText},
+    {"--kind", OptionSpec::kText, "store|app"},
+    {"--keyword", OptionSpec::kText},
+    {"--type", OptionSpec::kText, "all|free|paid"},
+    {"--ascending", OptionSpec::kFlag},
 };
 
 // Options every command takes.
@@ -101,11 +115,21 @@ bool CheckLoginKind(const CliInvocation& cli, std::string& why) {
   return false;
 }
 
+bool CheckGuide(const CliInvocation& cli, std::string& why) {
+  const std::vector<Text>& o = cli.operands;
+  if ((o[0] == u"now" || o[0] == u"next") && o.size() == 1) return true;
+  if (o[0] == u"day" && o.size() == 3 && OneOf(o[1], "0|1|2") && !o[2].empty()) return true;
+  why = "the guide is asked with now, next or day 0|1|2 TVID";
+  return false;
+}
+
 int RunHandshake(Context& c);
 int RunGroups(Context& c);
 int RunChannels(Context& c);
 int RunLogin(Context& c);
 int RunUpgrade(Context& c);
+int RunGuide(Context& c);
+int RunUserChannels(Context& c);
 int RunHelp(Context& c);
 
 // The commands: name, operands (least, most), the options each takes
@@ -115,8 +139,11 @@ const CommandSpec kCommands[] = {
     {"handshake", 0, 0, {}, {}, nullptr, RunHandshake},
     {"groups", 0, 0, {}, {}, nullptr, RunGroups},
     {"channels", 0, 1, {}, {}, nullptr, RunChannels},
+    {"guide", 1, 3, {}, {}, CheckGuide, RunGuide},
     {"login", 3, 3, {}, {}, CheckLoginKind, RunLogin},
     {"upgrade", 0, 0, {"--current"}, {}, nullptr, RunUpgrade},
+    {"userchannels", 0, 0, {"--user", "--password", "--kind", "--keyword", "--type", "--ascending"},
+     {"--user", "--password"}, nullptr, RunUserChannels},
     {"help", 0, 0, {}, {}, nullptr, RunHelp},
 };
 
@@ -280,6 +307,51 @@ int RunUpgrade(Context& c) {
   Print(c, {check->Version(), Number(check->ForceUpgrade()), check->NewerAvailable() ? u"yes" : u"no",
             check->UpgradeMessage()});
   return kCliOk;
+}
+
+// The client's programme guide, made as at start-up (today loaded at once,
+// the next two days by its own worker, which is waited for), then asked as
+// the guide panel asks, without loads of its own.
+int RunGuide(Context& c) {
+  if (!Connect(c, Reach::kDevice)) return kCliFailed;
+  ProgrammeGuide guide(c.catalog.uuid(), c.catalog.currentServer(), nullptr);
+  guide.WaitIdle(kGuideLoadWait);
+  const std::vector<Text>& o = c.cli.operands;
+  std::vector<GuideEntry> entries;
+  int result;
+  if (o[0] == u"now")
+    result = guide.NowPlaying(entries, true);
+  else if (o[0] == u"next")
+    result = guide.NextProgrammes(entries, true);
+  else
+    result = guide.DayProgrammes(o[1][0] - u'0', o[2], entries, true);
+  // No data: the day's request got no answer. An answer without programmes
+  // is a guide with nothing in it, not a failure.
+  if (result == kGuideNoData) return Fail(c, Localised(u"LOGIN_NETWORK_ERROR"));
+  for (const GuideEntry& e : entries) Print(c, {e.tvId, e.tvName, e.item.startTime, e.item.title});
+  return kCliOk;
+}
+
+// The user channel panel's rows after signing in: the account's channels
+// with the panel's filters and sort.
+int RunUserChannels(Context& c) {
+  if (!Connect(c, Reach::kDevice)) return kCliFailed;
+  Text text;
+  if (SignIn(c, c.cli.Option("--kind", u"store"), c.cli.Option("--user"), c.cli.Option("--password"),
+             text) != kLoginOk)
+    return Fail(c, text);
+  UserChannelList list;
+  if (!FetchUserChannels(c.catalog, list, nullptr)) return SignOut(c, Fail(c, Localised(u"LOGIN_NETWORK_ERROR")));
+  const Text type = c.cli.Option("--type", u"all");
+  UserChannelPanelModel panel;
+  if (c.cli.Has("--ascending")) panel.InvertSort();
+  panel.Fill(list.Records(), c.cli.Option("--keyword"),
+             type == u"free" ? kPanelTypeFree : type == u"paid" ? kPanelTypePaid : kPanelTypeAll);
+  const std::vector<int>& tags = panel.RowTags();
+  for (int row = 0; row < static_cast<int>(tags.size()); ++row)
+    Print(c, {panel.CellText(row, tags[row], 0), panel.CellText(row, tags[row], 1),
+              panel.CellText(row, tags[row], 2), panel.CellText(row, tags[row], 3)});
+  return SignOut(c, kCliOk);
 }
 
 int RunHelp(Context& c) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,23 +21,27 @@ namespace {
 using emulator::Emulator;
 using nlohmann::json;
 
-// Three servers; two groups sharing a paid channel; a store account entitled
-// to it, and a blacklisted one; a newer version with a Korean message in the
-// service's code page 949.
+// Three servers; two groups sharing a paid channel; a free channel with a
+// guide of two programmes a day; a store account entitled to two paid
+// channels, and a blacklisted one; a newer version with a Korean message in
+// the service's code page 949.
 constexpr char kScenario[] = R"({
   "servers": [{"name": "primary"}, {"name": "second"}, {"name": "third"}],
   "channels": [
-    {"id": "101", "code": "news1", "name": "KBC 뉴스", "stream": "rtmp://127.0.0.1/live/news1"},
+    {"id": "101", "code": "news1", "name": "KBC 뉴스", "stream": "rtmp://127.0.0.1/live/news1",
+     "guide": [["00:00:00", "Night 밤"], ["23:59:59", "Last Minute"]]},
     {"id": "102", "code": "film1", "name": "Cinema One", "isCharge": 1,
-     "stream": "rtmp://127.0.0.1/live/film1"}
+     "stream": "rtmp://127.0.0.1/live/film1"},
+    {"id": "103", "code": "film2", "name": "Cinema Two", "isCharge": 1,
+     "stream": "rtmp://127.0.0.1/live/film2"}
   ],
   "groups": [
     {"id": "g1", "name": "뉴스 News", "classifyCode": "news", "channels": ["101", "102"]},
-    {"id": "g2", "name": "Movies", "classifyCode": "movies", "channels": ["102"]}
+    {"id": "g2", "name": "Movies", "classifyCode": "movies", "channels": ["102", "103"]}
   ],
   "accounts": [
     {"user": "store", "password": "store123", "kind": "store",
-     "channels": {"102": {"remainingHours": 72}}},
+     "channels": {"102": {"remainingHours": 72}, "103": {"remainingHours": 240}}},
     {"user": "blocked", "password": "block123", "kind": "store", "blacklisted": true}
   ],
   "upgrade": {"version": "1.5.0.6", "message": "새 버전 1.5.0.6", "force": 0, "codePage": 949}
@@ -54,6 +59,26 @@ std::string Quoted(const std::string& arg) {
   std::string q = "'";
   for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
+}
+
+// The rows of an output, each split at its tabs.
+std::vector<std::vector<std::string>> Rows(const std::string& out) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    rows.emplace_back();
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) rows.back().push_back(field);
+  }
+  return rows;
+}
+
+std::string LocalMinute(std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
 }
 
 std::string ReadAll(const std::filesystem::path& path) {
@@ -75,6 +100,7 @@ class CliProgramTest : public ::testing::Test {
 
     emulator::Scenario scenario;
     std::string error;
+    started_ = std::time(nullptr);
     ASSERT_TRUE(emulator::ParseScenario(kScenario, ".", &scenario, &error)) << error;
     emulator_ = std::make_unique<Emulator>(std::move(scenario));
     ASSERT_TRUE(emulator_->Start({}, "", &error)) << error;
@@ -119,6 +145,15 @@ class CliProgramTest : public ::testing::Test {
     ASSERT_TRUE(emulator_->SetFault("primary", endpoint, fault));
   }
 
+  // Whether `text` is the local end of a subscription with `hours` left when
+  // the emulator started (give or take the seconds the test took).
+  bool EndsAfter(const std::string& text, int hours) const {
+    for (int late = -3; late <= 3; ++late)
+      if (text == LocalMinute(started_ + hours * 3600 + late)) return true;
+    return false;
+  }
+
+  std::time_t started_ = 0;
   std::filesystem::path folder_;
   std::string config_;
   std::unique_ptr<Emulator> emulator_;
@@ -138,9 +173,9 @@ TEST_F(CliProgramTest, HandshakeAndCatalogue) {
   // All channels: one row per name, as the client's list shows them.
   o = Cli({"channels"});
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.out, "1011\tg1\tKBC 뉴스\t0\n1021\tg1\tCinema One\t1\n");
+  EXPECT_EQ(o.out, "1011\tg1\tKBC 뉴스\t0\n1021\tg1\tCinema One\t1\n1031\tg2\tCinema Two\t1\n");
   o = Cli({"channels", "g2"});
-  EXPECT_EQ(o.out, "1021\tg2\tCinema One\t1\n");
+  EXPECT_EQ(o.out, "1021\tg2\tCinema One\t1\n1031\tg2\tCinema Two\t1\n");
   EXPECT_EQ(o.status, 0);
 
   // Every request went to the first server.
@@ -194,6 +229,83 @@ TEST_F(CliProgramTest, UpgradeReadsTheOfferInTheServicesCodePage) {
   EXPECT_EQ(o.err, "kavrel-cli: The answer of the service could not be read.\n");
 }
 
+// Channel 101 has programmes at 00:00:00 and 23:59:59 every day: the first
+// plays now, the second comes next, and each of the three days has both.
+TEST_F(CliProgramTest, GuideNowNextAndDay) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const int second = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  if (second < 5 || second > 86400 - 30) GTEST_SKIP() << "too close to midnight for the guide's time keys";
+
+  Outcome o = Cli({"guide", "now"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "101\tKBC 뉴스\t00:00:00\tNight 밤\n");
+  o = Cli({"guide", "next"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "101\tKBC 뉴스\t23:59:59\tLast Minute\n");
+  for (const char* day : {"0", "1", "2"}) {
+    o = Cli({"guide", "day", day, "101"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "101\tKBC 뉴스\t00:00:00\tNight 밤\n101\tKBC 뉴스\t23:59:59\tLast Minute\n") << day;
+  }
+  // A channel without a guide has nothing to show; that is no failure.
+  o = Cli({"guide", "day", "0", "102"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "");
+
+  SetFault("pcTvNotice.action", emulator::FaultMode::kNothing);
+  o = Cli({"guide", "now"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, kNetworkError);
+}
+
+// The panel's rows: free channels first, then paid ones by remaining time
+// (longest first, or shortest with --ascending), filtered by type and by a
+// case-sensitive keyword; the account is signed out afterwards.
+TEST_F(CliProgramTest, UserChannelsShowThePanelsRows) {
+  using Row = std::vector<std::string>;
+  const std::vector<std::string> account = {"userchannels", "--user", "store", "--password", "store123"};
+  auto run = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = account;
+    args.insert(args.end(), extra.begin(), extra.end());
+    Outcome o = Cli(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(Requests().back(), "primary /pcUserLogout.action");
+    return Rows(o.out);
+  };
+
+  std::vector<Row> rows = run({});
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], (Row{"1", "KBC 뉴스", "Free", "Unlimited"}));
+  ASSERT_EQ(rows[1].size(), 4u);
+  EXPECT_EQ(Row(rows[1].begin(), rows[1].begin() + 3), (Row{"2", "Cinema Two", "Paid"}));
+  EXPECT_TRUE(EndsAfter(rows[1][3], 240)) << rows[1][3];
+  ASSERT_EQ(rows[2].size(), 4u);
+  EXPECT_EQ(Row(rows[2].begin(), rows[2].begin() + 3), (Row{"3", "Cinema One", "Paid"}));
+  EXPECT_TRUE(EndsAfter(rows[2][3], 72)) << rows[2][3];
+
+  rows = run({"--ascending"});
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1][1], "Cinema One");
+  EXPECT_EQ(rows[2][1], "Cinema Two");
+
+  EXPECT_EQ(run({"--type", "free"}), (std::vector<Row>{{"1", "KBC 뉴스", "Free", "Unlimited"}}));
+  rows = run({"--type", "paid", "--keyword", "Two"});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0] + rows[0][1], "1Cinema Two");
+  EXPECT_TRUE(run({"--keyword", "cinema"}).empty());
+
+  std::vector<std::string> wrong = account;
+  wrong[4] = "wrong";
+  const Outcome o = Cli(wrong);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "kavrel-cli: The user name or the password is wrong.\n");
+}
+
 // The first server is down: the handshake moves on to the second, which
 // then serves the catalogue, as in the client.
 TEST_F(CliProgramTest, MovesPastADownServer) {
@@ -208,7 +320,8 @@ TEST_F(CliProgramTest, UnreachableServiceFailsEveryCommandWithTheLocalisedText) 
   for (const char* server : {"primary", "second", "third"}) ASSERT_TRUE(emulator_->SetDown(server, true));
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"handshake"}, {"groups"}, {"channels", "g1"},
-        {"login", "store", "store", "store123"}, {"upgrade"}}) {
+        {"login", "store", "store", "store123"}, {"upgrade"}, {"guide", "next"},
+        {"userchannels", "--user", "store", "--password", "store123"}}) {
     const Outcome o = Cli(args);
     EXPECT_EQ(o.status, 1) << args[0];
     EXPECT_EQ(o.out, "") << args[0];

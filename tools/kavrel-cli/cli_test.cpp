@@ -45,6 +45,22 @@ TEST(CliParseTest, BadUseIsRefused) {
       {"handshake", "--ansi-code-page", "-949"},
       {"handshake", "--ansi-code-page", "70000"},
       {"upgrade", "--current"},
+      {"guide"},
+      {"guide", "later"},
+      {"guide", "now", "101"},
+      {"guide", "day", "1"},
+      {"guide", "day", "3", "101"},
+      {"guide", "day", "01", "101"},
+      {"guide", "day", "1", ""},
+      {"guide", "next", "--user", "u"},
+      {"userchannels"},                            // required options
+      {"userchannels", "--user", "u"},
+      {"userchannels", "--password", "p"},
+      {"userchannels", "--user", "u", "--password", "p", "extra"},
+      {"userchannels", "--user", "u", "--password", "p", "--type", "vip"},
+      {"userchannels", "--user", "u", "--password", "p", "--kind", "authorized"},
+      {"userchannels", "--user", "u", "--password", "p", "--ascending", "--ascending"},
+      {"userchannels", "--user", "u", "--password", "p", "--keyword"},
   };
   for (const auto& c : cases) {
     CliInvocation cli;
@@ -73,6 +89,10 @@ TEST(CliParseTest, OptionsStandAnywhereAndDoubleDashEndsThem) {
       // A value is taken as it is, even when it starts with dashes.
       {{"upgrade", "--current", "--1"}, "upgrade", {}, {{"--current", "--1"}}},
       {{"login", "authorized", "u", "-p"}, "login", {"authorized", "u", "-p"}, {}},
+      {{"guide", "day", "2", "101"}, "guide", {"day", "2", "101"}, {}},
+      {{"userchannels", "--ascending", "--user", "u", "--password", "p", "--type", "paid", "--keyword", "뉴스"},
+       "userchannels", {},
+       {{"--ascending", ""}, {"--user", "u"}, {"--password", "p"}, {"--type", "paid"}, {"--keyword", "뉴스"}}},
   };
   for (const Case& c : cases) {
     CliInvocation cli;
