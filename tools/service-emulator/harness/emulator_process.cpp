@@ -77,22 +77,27 @@ bool EmulatorProcess::Start(const std::string& scenarioJson, std::string* error)
     }
     std::this_thread::sleep_for(kPollInterval);
   }
+  // Read without operator[] on missing keys, which a const document does
+  // not allow.
   const json state = json::parse(ready, nullptr, false);
-  if (state.is_object() && state["error"].is_string()) {
-    *error = "the emulator did not start: " + state["error"].get<std::string>();
+  const json none;
+  auto member = [&state, &none](const char* key) -> const json& {
+    return state.is_object() && state.contains(key) ? state.at(key) : none;
+  };
+  if (member("error").is_string()) {
+    *error = "the emulator did not start: " + member("error").get<std::string>();
     Stop();
     return false;
   }
-  if (!state.is_object() || !state["servers"].is_array() || state["servers"].empty()) {
+  if (!member("servers").is_array() || member("servers").empty()) {
     *error = "the emulator's ready file is not what was expected: " + ready;
     Stop();
     return false;
   }
-  for (const json& s : state["servers"])
+  for (const json& s : member("servers"))
     servers_.push_back({s.value("name", ""), s.value("port", 0), s.value("base", "")});
-  if (state["config"].is_object())
-    for (const auto& item : state["config"].items())
-      settings_.emplace_back(item.key(), item.value().get<std::string>());
+  for (const auto& item : member("config").items())
+    if (item.value().is_string()) settings_.emplace_back(item.key(), item.value().get<std::string>());
   return true;
 }
 
