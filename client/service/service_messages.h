@@ -6,6 +6,7 @@
 namespace kavrel {
 
 constexpr unsigned WM_UPGRADE_RESULT = 1325;        // sent: lParam 1 forced, 0 optional
+constexpr unsigned WM_LOGIN_DONE = 1525;            // a login window signed the viewer in
 constexpr unsigned WM_GUIDE_PLAYING_READY = 1625;   // wParam 1 loaded, 0 failed
 constexpr unsigned WM_GUIDE_PLAYLIST_READY = 1626;
 constexpr unsigned WM_GUIDE_DAY1_READY = 1627;
