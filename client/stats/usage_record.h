@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "client/stats/usage_clock.h"
+#include "common/platform/clock.h"
 #include "common/platform/text.h"
 
 namespace kavrel {

@@ -66,7 +66,7 @@ TEST(UsageRecordTest, RecordsAreCutAtTheLimit) {
 
 // The test clock's calendar must be right, or every header time in the
 // reporter tests would be wrong with it.
-TEST(UsageClockTest, ManualClockCalendar) {
+TEST(ClockTest, ManualClockCalendar) {
   const struct {
     std::int64_t seconds;
     std::int64_t offset;
@@ -80,12 +80,12 @@ TEST(UsageClockTest, ManualClockCalendar) {
       {1704067199, 9 * 3600, {2024, 1, 1, 8, 59, 59}},
   };
   for (const auto& c : cases) {
-    ManualUsageClock clock(0, c.offset);
+    ManualClock clock(0, c.offset);
     CalendarTime t;
     ASSERT_TRUE(clock.LocalTime(c.seconds, t)) << c.seconds;
     EXPECT_EQ(U8(FormatRecordTime(t)), U8(FormatRecordTime(c.expected))) << c.seconds;
   }
-  ManualUsageClock clock;
+  ManualClock clock;
   CalendarTime t;
   EXPECT_FALSE(clock.LocalTime(-1, t));
   EXPECT_FALSE(clock.LocalTime(INT64_C(40000000000), t));

@@ -51,7 +51,7 @@ std::int64_t TimeOffsetFromServerTime(std::int64_t serverMilliseconds, std::int6
 }
 
 UsageReporter::UsageReporter(const Text& serverAddress, UsageReporterOptions options)
-    : clock_(options.clock ? *options.clock : SystemUsageClock()),
+    : clock_(options.clock ? *options.clock : SystemClock()),
       queueFile_(std::move(options.queueFile)) {
   StartSocketLibrary();
   ParseServerAddress(serverAddress, address_);

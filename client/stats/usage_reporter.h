@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "client/stats/server_address.h"
-#include "client/stats/usage_clock.h"
+#include "common/platform/clock.h"
 #include "common/platform/text.h"
 
 namespace kavrel {
@@ -66,7 +66,7 @@ std::int64_t ParseServerTime(TextView answer);
 std::int64_t TimeOffsetFromServerTime(std::int64_t serverMilliseconds, std::int64_t localNow);
 
 struct UsageReporterOptions {
-  UsageClock* clock = nullptr;          // null: the system clock; must outlive the reporter
+  Clock* clock = nullptr;          // null: the system clock; must outlive the reporter
   Text queueFile = u"bi.dat";           // relative paths: the process's current folder
   std::function<Text()> macAddress;     // null: MacAddressText()
   std::function<Text()> osName;         // null: OsDisplayName()
@@ -121,7 +121,7 @@ class UsageReporter {
   void Finish();
   std::int64_t QueryTimeOffset(const Text& serverAddress);
 
-  UsageClock& clock_;
+  Clock& clock_;
   const Text queueFile_;
 
   // Record-operation state (the owner's thread).

@@ -71,7 +71,7 @@ class UsageReporterEmulatorTest : public ::testing::Test {
 
   EmulatorProcess server_;
   Text address;
-  ManualUsageClock clock{static_cast<std::int64_t>(std::time(nullptr))};
+  ManualClock clock{static_cast<std::int64_t>(std::time(nullptr))};
   ScratchFolder folder;
   const Text queueFile = folder.File("bi.dat");
 };

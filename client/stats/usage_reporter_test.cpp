@@ -112,7 +112,7 @@ class UsageReporterTest : public ::testing::Test {
   }
 
   FakeHttp http;
-  ManualUsageClock clock{kLocalStart};
+  ManualClock clock{kLocalStart};
   ScratchFolder folder;
   const Text queueFile = folder.File("bi.dat");
 };

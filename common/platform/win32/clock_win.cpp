@@ -1,16 +1,16 @@
 #include <ctime>
 
-#include "client/stats/usage_clock.h"
+#include "common/platform/clock.h"
 
 namespace kavrel {
 
 namespace {
 
-class SystemClock final : public UsageClock {
+class WindowsClock final : public Clock {
  public:
-  std::int64_t Now() override { return static_cast<std::int64_t>(_time64(nullptr)); }
+  std::int64_t Now() const override { return static_cast<std::int64_t>(_time64(nullptr)); }
 
-  bool LocalTime(std::int64_t seconds, CalendarTime& local) override {
+  bool LocalTime(std::int64_t seconds, CalendarTime& local) const override {
     const __time64_t t = static_cast<__time64_t>(seconds);
     std::tm tm{};
     // The runtime refuses times before 1970 and after the year 3000.
@@ -27,8 +27,8 @@ class SystemClock final : public UsageClock {
 
 }  // namespace
 
-UsageClock& SystemUsageClock() {
-  static SystemClock* clock = new SystemClock();
+Clock& SystemClock() {
+  static WindowsClock* clock = new WindowsClock();
   return *clock;
 }
 

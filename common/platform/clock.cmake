@@ -1,0 +1,7 @@
+target_sources(kavrel_platform PRIVATE clock.cpp)
+if(KAVREL_WINDOWS)
+  target_sources(kavrel_platform PRIVATE win32/clock_win.cpp)
+else()
+  target_sources(kavrel_platform PRIVATE posix/clock_posix.cpp)
+endif()
+kavrel_test(kavrel_clock_test SOURCES clock_test.cpp LIBS kavrel_platform)
