@@ -1,12 +1,33 @@
 #include "common/platform/clock.h"
 
+#include "common/platform/clock_internal.h"
+
 namespace kavrel {
 
 namespace {
 
-// Seconds of 3001-01-01 00:00 UTC: the end of what the platforms' local-time
-// conversions accept.
+// Seconds of 3001-01-01 00:00 UTC: the end of what the Windows runtime's
+// local-time conversion accepts, kept on every platform so both builds agree.
 constexpr std::int64_t kLocalTimeEnd = 32535216000;
+
+class SystemClockImpl final : public Clock {
+ public:
+  std::int64_t Now() const override { return clock_internal::PlatformNow(); }
+
+  bool LocalTime(std::int64_t seconds, CalendarTime& local) const override {
+    std::tm tm{};
+    if (seconds < 0 || seconds >= kLocalTimeEnd ||
+        !clock_internal::PlatformLocalTime(seconds, tm))
+      return false;
+    local.year = tm.tm_year + 1900;
+    local.month = tm.tm_mon + 1;
+    local.day = tm.tm_mday;
+    local.hour = tm.tm_hour;
+    local.minute = tm.tm_min;
+    local.second = tm.tm_sec;
+    return true;
+  }
+};
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -27,6 +48,11 @@ std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
 }
 
 }  // namespace
+
+Clock& SystemClock() {
+  static SystemClockImpl* clock = new SystemClockImpl();
+  return *clock;
+}
 
 CalendarTime UtcCalendarTime(std::int64_t seconds) {
   // Days and seconds of the day, flooring for times before 1970.
