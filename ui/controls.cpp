@@ -616,6 +616,41 @@ CEditUI::CEditUI() {
 void CEditUI::SetText(TextView text) {
   CLabelUI::SetText(text.substr(0, maxChar_ > 0 ? static_cast<size_t>(maxChar_) : text.size()));
   caret_ = text_.size();
+  KeepCaretVisible();
+}
+
+void CEditUI::SetCaret(size_t caret) {
+  caret_ = std::min(caret, text_.size());
+  KeepCaretVisible();
+  Invalidate();
+}
+
+int CEditUI::CaretOffset() const {
+  if (!manager_ || caret_ == 0) return 0;
+  return manager_->MeasureText(TextView(DisplayText()).substr(0, caret_), font_);
+}
+
+void CEditUI::KeepCaretVisible() {
+  int width = pos_.Deflate(textPadding_).Width();
+  int caret = CaretOffset();
+  // One pixel for the caret itself at the right edge.
+  if (caret - scrollX_ > width - 1) scrollX_ = caret - (width - 1);
+  if (caret < scrollX_) scrollX_ = caret;
+  if (scrollX_ < 0) scrollX_ = 0;
+}
+
+size_t CEditUI::CaretFromPoint(int x) const {
+  if (!manager_) return text_.size();
+  int target = x - pos_.Deflate(textPadding_).left + scrollX_;
+  Text shown = DisplayText();
+  // The boundary nearest to the click: past a character's middle is after it.
+  int previous = 0;
+  for (size_t i = 1; i <= shown.size(); ++i) {
+    int edge = manager_->MeasureText(TextView(shown).substr(0, i), font_);
+    if (target < (previous + edge + 1) / 2) return i - 1;
+    previous = edge;
+  }
+  return shown.size();
 }
 
 Text CEditUI::DisplayText() const {
@@ -634,10 +669,13 @@ bool CEditUI::SetAttribute(TextView name, TextView value) {
 
 void CEditUI::DoEvent(UiEvent& event) {
   if (caret_ > text_.size()) caret_ = text_.size();
+  const size_t caretBefore = caret_;
   switch (event.type) {
     case UiEvent::kButtonDown:
     case UiEvent::kDoubleClick:
       SetFocus();
+      caret_ = CaretFromPoint(event.point.x);
+      Invalidate();
       break;
     case UiEvent::kSetFocus:
     case UiEvent::kKillFocus:
@@ -681,6 +719,10 @@ void CEditUI::DoEvent(UiEvent& event) {
     default:
       CLabelUI::DoEvent(event);
   }
+  if (caret_ != caretBefore) {
+    KeepCaretVisible();
+    Invalidate();
+  }
 }
 
 void CEditUI::PaintText(UiCanvas& canvas) {
@@ -688,12 +730,19 @@ void CEditUI::PaintText(UiCanvas& canvas) {
   if (text_.empty()) {
     if (!hintText_.empty() && !IsFocused()) canvas.DrawText(hintText_, r, hintColor_, font_, textAlign_);
   } else {
-    canvas.DrawText(DisplayText(), r, EffectiveTextColor(), font_, textAlign_);
+    // The text scrolls left under the box so the caret stays visible; the
+    // caret needs the text laid out from the left edge.
+    KeepCaretVisible();
+    unsigned align = (textAlign_ & ~(kAlignCenter | kAlignRight)) | kAlignSingleLine;
+    UiRect shifted{r.left - scrollX_, r.top, r.right, r.bottom};
+    canvas.PushClip(r);
+    canvas.DrawText(DisplayText(), shifted, EffectiveTextColor(), font_, align & ~kAlignEndEllipsis);
+    canvas.PopClip();
   }
-  if (IsFocused()) {
-    // A simple caret after the text; exact placement needs text metrics the
-    // tree does not have, so it marks the end of the box's text.
-    canvas.FillRect(UiRect{r.left, r.bottom - 2, r.right, r.bottom - 1}, EffectiveTextColor());
+  if (IsFocused() && !readOnly_) {
+    int x = r.left + CaretOffset() - scrollX_;
+    if (x >= r.right) x = r.right - 1;
+    canvas.FillRect(UiRect{x, r.top + 3, x + 1, r.bottom - 3}, EffectiveTextColor());
   }
 }
 
@@ -1008,6 +1057,19 @@ bool CComboUI::SelectItem(int index, bool takeFocus) {
   return true;
 }
 
+bool CComboUI::AddAt(CControlUI* control, int index) {
+  if (!CContainerUI::AddAt(control, index)) return false;
+  int at = GetItemIndex(control);
+  if (curSel_ >= 0 && at <= curSel_) {
+    ++curSel_;
+  } else if (curSel_ < 0 && at == skinSel_) {
+    curSel_ = at;
+    skinSel_ = -1;
+  }
+  if (auto* row = dynamic_cast<CListElementUI*>(control)) row->SetSelectedState(at == curSel_);
+  return true;
+}
+
 bool CComboUI::Remove(CControlUI* control) {
   int index = GetItemIndex(control);
   if (index < 0) return false;
@@ -1021,6 +1083,7 @@ bool CComboUI::Remove(CControlUI* control) {
 
 void CComboUI::RemoveAll() {
   curSel_ = -1;
+  skinSel_ = -1;
   CContainerUI::RemoveAll();
 }
 
@@ -1039,8 +1102,14 @@ bool CComboUI::SetAttribute(TextView name, TextView value) {
   if (name == u"itemselectedtextcolor") return ApplyColor(value, [this](UiColor c) { info_.selectedTextColor = c; });
   if (name == u"itemfont") return ApplyInt(value, [this](int v) { info_.itemFont = v; });
   if (name == u"selectedid") {
-    // Rows come after the attribute; remember the wish and apply it on attach.
-    return ApplyInt(value, [this](int v) { if (v >= 0) curSel_ = v; });
+    // Rows come after the attribute: the row is selected when it is added.
+    return ApplyInt(value, [this](int v) {
+      if (v >= 0 && v < GetCount()) {
+        SelectItem(v);
+      } else if (v >= 0) {
+        skinSel_ = v;
+      }
+    });
   }
   return CContainerUI::SetAttribute(name, value);
 }
@@ -1067,7 +1136,6 @@ CControlUI* CComboUI::FindControl(UiPoint p) {
 
 void CComboUI::Paint(UiCanvas& canvas, const UiRect& dirty) {
   if (!visible_ || pos_.Intersect(dirty).IsEmpty()) return;
-  if (curSel_ >= GetCount()) curSel_ = -1;
   PaintBackground(canvas);
   PaintText(canvas);
   UiRect arrow{pos_.right - 14, pos_.top, pos_.right - 2, pos_.bottom};

@@ -372,6 +372,12 @@ class CEditUI : public CLabelUI {
   void SetReadOnly(bool r) { readOnly_ = r; }
   // The text as it is drawn (password characters in password mode).
   Text DisplayText() const;
+  // The caret: a position between characters, 0 .. text length. A click
+  // puts it at the character boundary nearest to the click.
+  size_t GetCaret() const { return caret_; }
+  void SetCaret(size_t caret);
+  // Horizontal scroll of the text so the caret stays inside the box.
+  int GetScrollX() const { return scrollX_; }
 
   bool SetAttribute(TextView name, TextView value) override;
   void DoEvent(UiEvent& event) override;
@@ -387,6 +393,12 @@ class CEditUI : public CLabelUI {
   int maxChar_ = 255;
   bool readOnly_ = false;
   size_t caret_ = 0;
+  int scrollX_ = 0;
+
+  // Pixel offset of the caret from the start of the drawn text.
+  int CaretOffset() const;
+  void KeepCaretVisible();
+  size_t CaretFromPoint(int x) const;
 };
 
 class CScrollBarUI : public CControlUI {
@@ -549,6 +561,10 @@ class CComboUI : public CContainerUI {
   void SetDropBoxSize(UiSize s) { dropBoxSize_ = s; }
   UiListInfo& GetListInfo() { return info_; }
   const UiListInfo& GetListInfo() const { return info_; }
+  // A row inserted above the selection keeps the same row selected; the
+  // row the skin's "selectedid" names is selected (without a
+  // notification) when it is added.
+  bool AddAt(CControlUI* control, int index) override;
   bool Remove(CControlUI* control) override;
   void RemoveAll() override;
   bool IsDropped() const { return dropped_; }
@@ -568,6 +584,7 @@ class CComboUI : public CContainerUI {
   UiSize dropBoxSize_{0, 150};
   UiListInfo info_;
   int curSel_ = -1;
+  int skinSel_ = -1;  // "selectedid" waiting for its row
   bool dropped_ = false;
 };
 

@@ -197,6 +197,74 @@ TEST_F(UiFixture, EditTypingReturnAndPassword) {
   EXPECT_EQ(p->GetText(), u"s3cret");
 }
 
+// The caret sits between characters: clicks choose the nearest boundary,
+// typing and deleting work there, and a long text scrolls to keep the caret
+// inside the box. (Without a window system each character of the default
+// 12-pixel font is 6 pixels wide.)
+TEST_F(UiFixture, EditCaretFollowsClicksKeysAndScrolls) {
+  Load(u"<HorizontalLayout><Edit name='e' width='200' textpadding='4,0,4,0'/>"
+       u"<Edit name='narrow' width='40' textpadding='4,0,4,0'/><Control/></HorizontalLayout>");
+  auto* e = Find<CEditUI>(u"e");
+  e->SetText(u"abcdef");
+  EXPECT_EQ(e->GetCaret(), 6u);
+  const int text0 = e->GetPos().left + 4;
+  struct Case { int x; size_t caret; };
+  for (const Case& c : {Case{text0 + 13, 2}, Case{text0 + 16, 3}, Case{text0 - 3, 0}, Case{text0 + 190, 6}}) {
+    manager.MouseDown(UiPoint{c.x, 10});
+    manager.MouseUp(UiPoint{c.x, 10});
+    EXPECT_EQ(e->GetCaret(), c.caret) << c.x;
+  }
+  manager.MouseDown(UiPoint{text0 + 13, 10});
+  manager.Char(u'X');
+  EXPECT_EQ(e->GetText(), u"abXcdef");
+  manager.KeyDown(UiKey::kLeft);
+  manager.KeyDown(UiKey::kDelete);
+  EXPECT_EQ(e->GetText(), u"abcdef");
+  manager.KeyDown(UiKey::kHome);
+  manager.KeyDown(UiKey::kBack);  // nothing before the caret
+  manager.Char(u'>');
+  EXPECT_EQ(e->GetText(), u">abcdef");
+  EXPECT_EQ(e->GetCaret(), 1u);
+
+  // 32 pixels of text area: five characters and the caret fit.
+  auto* narrow = Find<CEditUI>(u"narrow");
+  Click(narrow);
+  for (char16_t ch : Text(u"0123456789")) manager.Char(ch);
+  EXPECT_EQ(narrow->GetScrollX(), 60 - 31);
+  manager.KeyDown(UiKey::kHome);
+  EXPECT_EQ(narrow->GetScrollX(), 0);
+  // A click in the scrolled box counts from the scrolled text.
+  manager.KeyDown(UiKey::kEnd);
+  manager.MouseDown(UiPoint{narrow->GetPos().left + 4 + 1, 10});
+  EXPECT_EQ(narrow->GetCaret(), 5u);  // 29 + 1 pixels into the text
+}
+
+// "selectedid" picks the skin's row once it is added, without a
+// notification; rows inserted above keep the same row selected.
+TEST_F(UiFixture, ComboSelectedIdAndInsertedRows) {
+  Load(u"<VerticalLayout><Combo name='c' selectedid='1'><ListLabelElement text='All'/>"
+       u"<ListLabelElement text='News'/><ListLabelElement text='Sport'/></Combo>"
+       u"<Combo name='far' selectedid='5'><ListLabelElement text='One'/></Combo></VerticalLayout>");
+  auto* c = Find<CComboUI>(u"c");
+  EXPECT_EQ(c->GetCurSel(), 1);
+  EXPECT_EQ(c->GetText(), u"News");
+  EXPECT_TRUE(static_cast<CListElementUI*>(c->GetItemAt(1))->IsSelected());
+  EXPECT_FALSE(static_cast<CListElementUI*>(c->GetItemAt(2))->IsSelected());
+  EXPECT_EQ(Find<CComboUI>(u"far")->GetCurSel(), -1);
+  EXPECT_EQ(sink.Types(), u"");
+
+  auto* row = new CListLabelElementUI();
+  row->SetText(u"First");
+  ASSERT_TRUE(c->AddAt(row, 0));
+  EXPECT_EQ(c->GetCurSel(), 2);
+  EXPECT_EQ(c->GetText(), u"News");
+  EXPECT_FALSE(row->IsSelected());
+  c->RemoveAll();
+  c->Add(new CListLabelElementUI());
+  c->Add(new CListLabelElementUI());
+  EXPECT_EQ(c->GetCurSel(), -1);  // the skin's wish was used up
+}
+
 class Columns : public IListCallbackUI {
  public:
   Text GetItemText(CControlUI* item, int index, int subItem) override {

@@ -115,6 +115,10 @@ void CControlManagerUI::UpdateLayout(bool force) {
   Invalidate(UiRect{0, 0, s.cx, s.cy});
 }
 
+int CControlManagerUI::MeasureText(TextView text, int font) {
+  return static_cast<int>(text.size()) * std::max(1, GetFont(font).size / 2);
+}
+
 void CControlManagerUI::AddActiveX(CActiveXUI* control) {
   if (!control || std::find(activeX_.begin(), activeX_.end(), control) != activeX_.end()) return;
   activeX_.push_back(control);

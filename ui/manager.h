@@ -87,6 +87,12 @@ class CControlManagerUI {
   bool Wheel(UiPoint p, int delta);
 
   CControlUI* GetFocus() const { return focus_; }
+  // The control under the mouse (null when none).
+  CControlUI* GetHover() const { return hover_; }
+
+  // Width in pixels of `text` drawn in font `font` (-1: default). Without a
+  // window system every character is half the font's size wide.
+  virtual int MeasureText(TextView text, int font);
   void SetFocus(CControlUI* control);
   CControlUI* GetCapture() const { return pushed_; }
 

@@ -1,6 +1,7 @@
 #include "ui/paint_manager.h"
 
 #include <windowsx.h>
+#include <commctrl.h>
 // GDI+ headers expect min/max and the COM basics.
 #include <algorithm>
 namespace Gdiplus {
@@ -242,6 +243,7 @@ class ComboDropWnd : public CWindowWnd {
 CPaintManagerUI::CPaintManagerUI() { StartGdiplus(); }
 
 CPaintManagerUI::~CPaintManagerUI() {
+  if (toolTip_ && ::IsWindow(toolTip_)) ::DestroyWindow(toolTip_);
   auto& all = Managers();
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
   for (auto& f : fonts_) ::DeleteObject(f.second);
@@ -301,6 +303,72 @@ void CPaintManagerUI::CreateActiveXHost(CActiveXUI* control) {
     return;
   }
   control->SetHost(std::move(host));
+}
+
+int CPaintManagerUI::MeasureText(TextView text, int font) {
+  if (text.empty()) return 0;
+  HDC dc = ::GetDC(hWnd_);
+  if (!dc) return CControlManagerUI::MeasureText(text, font);
+  HGDIOBJ old = ::SelectObject(dc, GetHFont(font));
+  SIZE size{};
+  ::GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()), &size);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(hWnd_, dc);
+  return size.cx;
+}
+
+void CPaintManagerUI::TrackToolTip() {
+  CControlUI* hover = GetHover();
+  if (hover == tipControl_) return;
+  HideToolTip();
+  tipControl_ = hover;
+  if (hover && !hover->GetToolTip().empty()) ::SetTimer(hWnd_, kToolTipTimer, kToolTipDelayMs, nullptr);
+}
+
+void CPaintManagerUI::ShowToolTip() {
+  ::KillTimer(hWnd_, kToolTipTimer);
+  CControlUI* hover = GetHover();
+  if (!hover || hover != tipControl_ || hover->GetToolTip().empty()) return;
+  if (!toolTip_) {
+    static const bool registered = [] {
+      INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES};
+      return ::InitCommonControlsEx(&icc) != FALSE;
+    }();
+    (void)registered;
+    toolTip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hWnd_, nullptr,
+                                 GetInstance(), nullptr);
+    if (!toolTip_) return;
+    ::SendMessageW(toolTip_, TTM_SETMAXTIPWIDTH, 0, 400);
+  }
+  // One tracking tool for the whole window; its text is the hovered control's.
+  tipText_ = hover->GetToolTip();
+  TOOLINFOW ti = {};
+  ti.cbSize = TTTOOLINFOW_V2_SIZE;  // understood by every version of the common controls
+  ti.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+  ti.hwnd = hWnd_;
+  ti.uId = 1;
+  ti.lpszText = AsWide(tipText_);
+  if (::SendMessageW(toolTip_, TTM_GETTOOLCOUNT, 0, 0) == 0) {
+    ::SendMessageW(toolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+  } else {
+    ::SendMessageW(toolTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+  }
+  POINT pt{};
+  ::GetCursorPos(&pt);
+  ::SendMessageW(toolTip_, TTM_TRACKPOSITION, 0, MAKELPARAM(pt.x, pt.y + 20));
+  ::SendMessageW(toolTip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
+}
+
+void CPaintManagerUI::HideToolTip() {
+  if (hWnd_) ::KillTimer(hWnd_, kToolTipTimer);
+  tipControl_ = nullptr;
+  if (!toolTip_) return;
+  TOOLINFOW ti = {};
+  ti.cbSize = TTTOOLINFOW_V2_SIZE;
+  ti.hwnd = hWnd_;
+  ti.uId = 1;
+  ::SendMessageW(toolTip_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
 }
 
 Gdiplus::Bitmap* CPaintManagerUI::GetImage(const Text& file) {
@@ -382,6 +450,7 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
       return false;
     }
     case WM_LBUTTONDOWN:
+      HideToolTip();
       ::SetFocus(hWnd_);
       ::SetCapture(hWnd_);
       return MouseDown(p);
@@ -397,11 +466,17 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
         trackingMouse_ = ::TrackMouseEvent(&t) != FALSE;
       }
       MouseMove(p);
+      TrackToolTip();
       return false;
     case WM_MOUSELEAVE:
       trackingMouse_ = false;
       MouseMove(UiPoint{-1, -1});
+      HideToolTip();
       return false;
+    case WM_TIMER:
+      if (wParam != kToolTipTimer) return false;
+      ShowToolTip();
+      return true;
     case WM_MOUSEWHEEL: {
       POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       ::ScreenToClient(hWnd_, &pt);

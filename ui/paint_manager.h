@@ -52,6 +52,17 @@ class CPaintManagerUI : public CControlManagerUI {
   void CreateActiveXHost(CActiveXUI* control) override;
   const std::vector<Text>& FailedActiveX() const { return failedActiveX_; }
 
+  // Text width with the GDI font of index `font`.
+  int MeasureText(TextView text, int font) override;
+
+  // Tooltips: a control with a tooltip text that stays under the mouse for
+  // kToolTipDelayMs shows it below the cursor until the mouse moves to
+  // another control, leaves the window or presses a button. The timer id is
+  // the manager's own on its window.
+  static constexpr UINT_PTR kToolTipTimer = 0x4B540001;
+  static constexpr UINT kToolTipDelayMs = 400;
+  HWND GetToolTipWindow() const { return toolTip_; }
+
   // A picture from the resource path, loaded once; null when it cannot be
   // read (reported once in the failed list).
   Gdiplus::Bitmap* GetImage(const Text& file);
@@ -80,6 +91,13 @@ class CPaintManagerUI : public CControlManagerUI {
   std::map<int, HFONT> fonts_;
   std::vector<IMessageFilterUI*> preFilters_;
   bool trackingMouse_ = false;
+  HWND toolTip_ = nullptr;
+  CControlUI* tipControl_ = nullptr;  // the control the pending or shown tip belongs to
+  Text tipText_;
+
+  void TrackToolTip();
+  void ShowToolTip();
+  void HideToolTip();
 };
 
 }  // namespace kavrel

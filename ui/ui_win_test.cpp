@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,51 @@ TEST_F(UiWindow, PaintsSkinColoursAndSkipsAMissingPicture) {
   ::ReleaseDC(wnd, screen);
   ASSERT_EQ(wnd.pm.FailedImages().size(), 1u);
   EXPECT_EQ(wnd.pm.FailedImages()[0], u"missing-picture.png");
+}
+
+// A tooltip shows once the mouse rests on its control (the manager's timer)
+// and goes when the mouse moves to a control without one.
+TEST_F(UiWindow, ToolTipShowsForTheRestingControlOnly) {
+  CControlUI* close = wnd.Find(u"closebtn");
+  wnd.SendMessage(WM_MOUSEMOVE, 0, wnd.CentreOf(wnd.Find(u"title")));
+  wnd.SendMessage(WM_TIMER, CPaintManagerUI::kToolTipTimer);
+  EXPECT_EQ(wnd.pm.GetToolTipWindow(), nullptr);  // the title has no tooltip
+
+  wnd.SendMessage(WM_MOUSEMOVE, 0, wnd.CentreOf(close));
+  wnd.SendMessage(WM_TIMER, CPaintManagerUI::kToolTipTimer);
+  HWND tip = wnd.pm.GetToolTipWindow();
+  ASSERT_NE(tip, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(tip));
+  wchar_t text[80] = {};
+  TOOLINFOW ti = {};
+  ti.cbSize = TTTOOLINFOW_V2_SIZE;
+  ti.hwnd = wnd;
+  ti.uId = 1;
+  ti.lpszText = text;
+  ::SendMessageW(tip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&ti));
+  EXPECT_STREQ(text, L"Close window");
+
+  wnd.SendMessage(WM_MOUSEMOVE, 0, wnd.CentreOf(wnd.Find(u"title")));
+  EXPECT_FALSE(::IsWindowVisible(tip));
+  // A late timer after the mouse left shows nothing.
+  wnd.SendMessage(WM_TIMER, CPaintManagerUI::kToolTipTimer);
+  EXPECT_FALSE(::IsWindowVisible(tip));
+}
+
+// With real fonts the caret lands at the character boundary nearest the
+// click, measured with the edit box's font.
+TEST_F(UiWindow, EditCaretUsesTheFontsWidths) {
+  auto* edit = wnd.Find<CEditUI>(u"user");
+  edit->SetText(u"iiiWWW");
+  EXPECT_LT(wnd.pm.MeasureText(u"iiii", edit->GetFont()), wnd.pm.MeasureText(u"WWWW", edit->GetFont()));
+  const int left = edit->GetPos().left + edit->GetTextPadding().left;
+  const int y = (edit->GetPos().top + edit->GetPos().bottom) / 2;
+  const int fourth = wnd.pm.MeasureText(u"iiiW", edit->GetFont());
+  wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(left + fourth - 1, y));
+  wnd.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(left + fourth - 1, y));
+  EXPECT_EQ(edit->GetCaret(), 4u);
+  wnd.SendMessage(WM_CHAR, L'|');
+  EXPECT_EQ(edit->GetText(), u"iiiW|WW");
 }
 
 // A dialog that closes itself with a code once its modal loop runs, and
