@@ -78,12 +78,12 @@ std::vector<TvRecord> ParseGuideAnswer(const Text& answer, const Text& dayTag) {
 }
 
 struct ProgrammeGuide::State {
-  State(const ServiceClock& c, std::shared_ptr<MessageTarget> target)
+  State(const Clock& c, std::shared_ptr<MessageTarget> target)
       : clock(c), notifyWindow(std::move(target)) {}
 
-  const ServiceClock& clock;
+  const Clock& clock;
   const std::shared_ptr<MessageTarget> notifyWindow;
-  LocalDateTime created;
+  CalendarTime created;
 
   // Guards every field below; never held across a request.
   mutable std::mutex mutex;
@@ -123,7 +123,7 @@ bool ProgrammeGuide::State::LoadDay(int d) {
     base = server;
   }
   if (id.empty()) return false;
-  LocalDateTime today;
+  CalendarTime today;
   if (!clock.LocalTime(clock.Now(), today)) return false;
   int year = today.year, month = today.month, day = today.day;
   AddDays(year, month, day, d);
@@ -153,7 +153,7 @@ void ProgrammeGuide::State::WorkerDone(bool loadWorker) {
 }
 
 Text ProgrammeGuide::State::NowKey() const {
-  LocalDateTime now;
+  CalendarTime now;
   if (!clock.LocalTime(clock.Now(), now)) return Text();
   return FormatText(u"%02d:%02d:%02d:%02d", now.day, now.hour, now.minute, now.second);
 }
@@ -193,9 +193,9 @@ void ProgrammeGuide::State::StartLoad(const std::shared_ptr<State>& state, int d
 }
 
 ProgrammeGuide::ProgrammeGuide(const Text& uuid, const Text& server,
-                               std::shared_ptr<MessageTarget> notifyWindow, const ServiceClock& clock)
+                               std::shared_ptr<MessageTarget> notifyWindow, const Clock& clock)
     : state_(std::make_shared<State>(clock, std::move(notifyWindow))) {
-  if (!clock.LocalTime(clock.Now(), state_->created)) state_->created = LocalDateTime();
+  if (!clock.LocalTime(clock.Now(), state_->created)) state_->created = CalendarTime();
   state_->uuid = uuid;
   state_->server = server;
   state_->LoadDay(0);
@@ -280,7 +280,7 @@ int ProgrammeGuide::DayProgrammes(int d, const Text& tvId, std::vector<GuideEntr
   return out.empty() ? kGuideNothing : kGuideEntries;
 }
 
-LocalDateTime ProgrammeGuide::Created() const { return state_->created; }
+CalendarTime ProgrammeGuide::Created() const { return state_->created; }
 
 bool ProgrammeGuide::WaitIdle(std::chrono::milliseconds timeout) const {
   std::unique_lock<std::mutex> lock(state_->mutex);

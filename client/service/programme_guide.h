@@ -28,7 +28,7 @@
 #include <memory>
 #include <vector>
 
-#include "client/service/service_clock.h"
+#include "common/platform/clock.h"
 #include "common/platform/text.h"
 
 namespace kavrel {
@@ -75,7 +75,7 @@ class ProgrammeGuide {
   // Notes the local time (its day of the month is the base day), loads day 0
   // on the calling thread and starts the worker for days 1 and 2.
   ProgrammeGuide(const Text& uuid, const Text& server, std::shared_ptr<MessageTarget> notifyWindow,
-                 const ServiceClock& clock = SystemServiceClock());
+                 const Clock& clock = SystemClock());
   ~ProgrammeGuide();
   ProgrammeGuide(const ProgrammeGuide&) = delete;
   ProgrammeGuide& operator=(const ProgrammeGuide&) = delete;
@@ -101,7 +101,7 @@ class ProgrammeGuide {
   int DayProgrammes(int d, const Text& tvId, std::vector<GuideEntry>& out, bool noLoad);
 
   // The base day of the time keys, as created.
-  LocalDateTime Created() const;
+  CalendarTime Created() const;
   // Waits until no worker of this guide runs; false on time-out.
   bool WaitIdle(std::chrono::milliseconds timeout) const;
 

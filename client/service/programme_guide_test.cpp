@@ -75,7 +75,7 @@ class ProgrammeGuideTest : public ServiceTest {
     return false;
   }
 
-  ManualServiceClock clock;
+  ManualClock clock;
   std::shared_ptr<RecordingMessageTarget> window = std::make_shared<RecordingMessageTarget>();
   std::unique_ptr<ProgrammeGuide> guide;
 };

@@ -18,15 +18,15 @@ namespace kavrel {
 
 namespace {
 
-Text ExpiryText(std::int64_t remainingMs, const ServiceClock& clock) {
-  LocalDateTime end;
+Text ExpiryText(std::int64_t remainingMs, const Clock& clock) {
+  CalendarTime end;
   if (!clock.LocalTime(clock.Now() + remainingMs / 1000, end)) return Text();
   return FormatText(u"%04d-%02d-%02d %02d:%02d", end.year, end.month, end.day, end.hour, end.minute);
 }
 
 }  // namespace
 
-std::vector<UserChannelRecord> ParseUserChannels(const Text& answer, const ServiceClock& clock) {
+std::vector<UserChannelRecord> ParseUserChannels(const Text& answer, const Clock& clock) {
   std::vector<UserChannelRecord> records;
   XmlDocument doc(answer);
   if (!doc.FindElement()) return records;
@@ -63,7 +63,7 @@ std::vector<UserChannelRecord> UserChannelList::Records() const {
 }
 
 bool FetchUserChannels(ServiceCatalog& catalog, UserChannelList& list, MessageTarget* mainWindow,
-                       const ServiceClock& clock) {
+                       const Clock& clock) {
   const Text uuid = catalog.uuid();
   const Text server = catalog.currentServer();
   if (uuid.empty() || server.empty()) return false;
@@ -78,7 +78,7 @@ bool FetchUserChannels(ServiceCatalog& catalog, UserChannelList& list, MessageTa
 std::unique_ptr<UserChannelFetch> UserChannelFetch::Start(std::shared_ptr<MessageTarget> mainWindow,
                                                           ServiceCatalog& catalog,
                                                           UserChannelList& list,
-                                                          const ServiceClock& clock) {
+                                                          const Clock& clock) {
   std::unique_ptr<UserChannelFetch> fetch(new UserChannelFetch());
   std::shared_ptr<Completion> completion = fetch->completion_;
   auto finish = [completion] {

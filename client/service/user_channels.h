@@ -17,7 +17,7 @@
 #include <mutex>
 #include <vector>
 
-#include "client/service/service_clock.h"
+#include "common/platform/clock.h"
 #include "common/platform/text.h"
 
 namespace kavrel {
@@ -35,7 +35,7 @@ struct UserChannelRecord {
 
 // The records of an answer, expiry texts computed against `clock`. A tv
 // without isCharge is free; one without time has 0 left.
-std::vector<UserChannelRecord> ParseUserChannels(const Text& answer, const ServiceClock& clock);
+std::vector<UserChannelRecord> ParseUserChannels(const Text& answer, const Clock& clock);
 
 // The program's list of the account's channels, replaced by each fetch.
 // Safe on any thread.
@@ -55,7 +55,7 @@ class UserChannelList {
 // otherwise the list is replaced and, while it exists, the main window gets
 // WM_CHANNEL_PANEL_REFRESH (0, 0). True when the list was replaced.
 bool FetchUserChannels(ServiceCatalog& catalog, UserChannelList& list, MessageTarget* mainWindow,
-                       const ServiceClock& clock = SystemServiceClock());
+                       const Clock& clock = SystemClock());
 
 // FetchUserChannels on a worker thread. The worker uses only the objects
 // given, which must outlive it (in the program they are process-wide), and
@@ -64,7 +64,7 @@ class UserChannelFetch {
  public:
   static std::unique_ptr<UserChannelFetch> Start(std::shared_ptr<MessageTarget> mainWindow,
                                                  ServiceCatalog& catalog, UserChannelList& list,
-                                                 const ServiceClock& clock = SystemServiceClock());
+                                                 const Clock& clock = SystemClock());
   // The process-wide catalogue and list.
   static std::unique_ptr<UserChannelFetch> Start(std::shared_ptr<MessageTarget> mainWindow);
 

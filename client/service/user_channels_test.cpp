@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // 2024-03-01 10:00:30 local time, one hour east of UTC.
-const ManualServiceClock kClock(UtcSecondsOf(2024, 3, 1, 9, 0, 30), 3600);
+const ManualClock kClock(UtcSecondsOf(2024, 3, 1, 9, 0, 30), 3600);
 
 const char kAnswer[] =
     "<result>"
