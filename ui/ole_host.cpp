@@ -224,6 +224,7 @@ RECT COleControlHost::ClientRect() const {
 bool COleControlHost::Create(HWND parent, const RECT& rect, REFCLSID clsid, const wchar_t* name, DWORD style,
                              UINT id) {
   Destroy();
+  rect_ = rect;
   ComPtr<IUnknown> unknown;
   lastResult_ = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
                                    reinterpret_cast<void**>(unknown.Receive()));
@@ -349,6 +350,7 @@ bool COleControlHost::InvokeInt(DISPID id, const std::vector<DispArg>& args, std
 }
 
 void COleControlHost::Move(const RECT& rect) {
+  rect_ = rect;
   if (!m_hWnd) return;
   RECT now;
   ::GetWindowRect(m_hWnd, &now);

@@ -114,6 +114,9 @@ class COleControlHost : public CWindowWnd, public IActiveXHostUI {
 
   // Window operations: position in the parent's client coordinates.
   void Move(const RECT& rect);
+  // The rectangle last given to Create or Move, kept also when the control
+  // could not be created (a later Create can use it).
+  RECT GetRect() const { return rect_; }
   void Show(bool show);
   // Deactivates and releases the control and destroys the window.
   void Destroy();
@@ -141,6 +144,7 @@ class COleControlHost : public CWindowWnd, public IActiveXHostUI {
   ComPtr<IDispatch> dispatch_;
   Site* site_ = nullptr;  // one reference, held while a control is hosted
   HRESULT lastResult_ = S_OK;
+  RECT rect_{};
 };
 
 // The host of the platform's web browser control.

@@ -368,6 +368,7 @@ TEST_F(OleHostTest, ControlsThatCannotBeHostedFailCleanly) {
     EXPECT_EQ(host.QueryControl(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), OLE_E_NOTRUNNING);
     EXPECT_EQ(dispatch, nullptr);
     host.Move(RECT{0, 0, 10, 10});
+    EXPECT_EQ(RectText(host.GetRect()), "0,0,10,10");  // kept for the next attempt
     host.Show(true);
     host.Destroy();
     EXPECT_FALSE(log.Has("Invoke 105 method i1"));
