@@ -265,5 +265,31 @@ TEST_F(PictureTest, AttachesToAnExistingStaticControl) {
   EXPECT_EQ(::GetWindowLongPtrW(control, GWLP_WNDPROC), proc);
 }
 
+// The loading pictures of the shipped skin are what the windows expect:
+// animated GIFs for the two loading views and the splash, a still splash
+// background.
+TEST_F(PictureTest, ShippedSkinPicturesLoad) {
+  const Text skin = AsciiToText(std::string(KAVREL_SOURCE_DIR) + "/install/skin/Default/");
+  struct Case {
+    const char16_t* file;
+    int cx, cy;
+    bool animated;
+  };
+  for (const Case& c : {Case{u"frame_channel_list_load.gif", 19, 20, true},
+                        Case{u"frame_channel_notice_load.gif", 19, 20, true},
+                        Case{u"frame_splash_loading.gif", 215, 13, true},
+                        Case{u"frame_splash_bk.bmp", 302, 172, false}}) {
+    SCOPED_TRACE(TextToUtf8(c.file));
+    CPictureEx picture;
+    ASSERT_TRUE(picture.Create(parent, RECT{0, 0, c.cx, c.cy}, 0xFFFF));
+    ASSERT_TRUE(picture.Load(skin + c.file));
+    EXPECT_EQ(picture.GetSize().cx, c.cx);
+    EXPECT_EQ(picture.GetSize().cy, c.cy);
+    EXPECT_EQ(picture.GetFrameCount() > 1, c.animated);
+    ASSERT_TRUE(picture.Draw());
+    EXPECT_EQ(picture.IsAnimating(), c.animated);
+  }
+}
+
 }  // namespace
 }  // namespace kavrel
