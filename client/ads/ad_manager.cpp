@@ -189,7 +189,11 @@ void CAdManager::AdFetchThread() {
   const HttpResult answer = session->Get(serviceAddress_ + kCatalogueRequest, kHttpWholeBody,
                                          HttpTransfer::kText);
   // The status is not looked at: an error page simply holds no catalogue.
-  if (!answer.ok) return;
+  // But an answer without any status line is no answer at all (WinINet, as
+  // Wine has it, reports a connection closed without a byte that way); it
+  // must not pass for an empty catalogue, which would delete every send
+  // package.
+  if (!answer.ok || answer.statusCode == 0) return;
   XmlDocument doc(Utf8ToText(UpToZeroBytesPerBlock(answer.body)));
 
   const Text installedRight = InstalledTime(settings_, kKeyRight);
@@ -272,9 +276,12 @@ void CAdManager::UpdateSendAds() {
     AdEntry& entry = currentSendList_[i];
     const auto saved = std::find_if(savedSendList_.begin(), savedSendList_.end(),
                                     [&](const AdEntry& s) { return s.id == entry.id; });
-    // A saved entry without a time was never installed (its download failed).
+    // A saved entry without a time was never installed (its download
+    // failed); one whose page is gone (its folder was pruned while a
+    // catalogue without it was in force) must come again.
     if (saved != savedSendList_.end() && !saved->modifyTime.empty() &&
-        ReadAdNumber(saved->modifyTime) >= ReadAdNumber(entry.modifyTime)) {
+        ReadAdNumber(saved->modifyTime) >= ReadAdNumber(entry.modifyTime) &&
+        FileExists(programFolder_ + saved->pagePath)) {
       std::lock_guard<std::mutex> lock(mutex_);
       entry.pagePath = programFolder_ + saved->pagePath;
       continue;

@@ -234,6 +234,16 @@ TEST_F(AdManagerTest, SendPackagesDownloadedReusedAndPruned) {
   EXPECT_FALSE(FolderExists(P("Advertise/send/a")));
   EXPECT_FALSE(FolderExists(P("Advertise/send/c")));
   EXPECT_TRUE(FileExists(P("Advertise/send/stray.txt")));
+
+  // Back in the catalogue, unchanged: its saved page is gone with its
+  // folder, so it is downloaded again.
+  http_.ClearRecords();
+  Serve(kCatalogue, CatalogueXml({{"WEB_TV_AD_SEND", "a", "2", "5", "http://pkg.test/a.zip"}}));
+  ASSERT_NO_FATAL_FAILURE(RunOnce());
+  EXPECT_EQ(Requested(u"http://pkg.test/a.zip"), 1u);
+  ASSERT_EQ(current_.size(), 1u);
+  EXPECT_EQ(current_[0].pagePath, P("Advertise/send/a/index.html"));
+  EXPECT_TRUE(FileExists(P("Advertise/send/a/index.html")));
 }
 
 // A send package that could not be downloaded keeps its address as page
@@ -284,8 +294,9 @@ TEST_F(AdManagerTest, CatalogueReading) {
   EXPECT_EQ(current_[1].modifyTime, u"4");
 }
 
-// Without an address or a catalogue nothing is written and the schedule
-// never starts; an answer that is no catalogue simply holds no entries.
+// Without an address or a catalogue (no connection, or an answer without
+// any status line) nothing is written and the schedule never starts; an
+// answer that is no catalogue simply holds no entries.
 TEST_F(AdManagerTest, NoCatalogueNoSchedule) {
   ASSERT_TRUE(settings_->WriteValue(u"AdTime", u"1<EOF>", false));
   ASSERT_NO_FATAL_FAILURE(RunOnce(u""));
@@ -293,6 +304,10 @@ TEST_F(AdManagerTest, NoCatalogueNoSchedule) {
   EXPECT_TRUE(http_.Requests().empty());
   http_.Forget(kCatalogue);
   http_.Fail(kCatalogue);
+  ASSERT_NO_FATAL_FAILURE(RunOnce());
+  EXPECT_FALSE(scheduled_);
+  EXPECT_FALSE(FolderExists(P("Advertise/send")));
+  Serve(kCatalogue, "", 0);
   ASSERT_NO_FATAL_FAILURE(RunOnce());
   EXPECT_FALSE(scheduled_);
   EXPECT_FALSE(FolderExists(P("Advertise/send")));
