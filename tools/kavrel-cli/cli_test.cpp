@@ -227,5 +227,31 @@ TEST_F(CliRunTest, RotatesPastAServerThatCannotBeReached) {
   EXPECT_EQ(out, "");
 }
 
+// Requests after the handshake that get no answer, or a useless one: the
+// guide's day and the upgrade check fail with the localised reason.
+TEST_F(CliRunTest, LaterRequestsWithoutAnAnswerFail) {
+  FakeHttp http;
+  WriteServers(u"http://one.test<EOF>");
+  http.Answer(u"http://one.test/pcAuth.action", "<auth><result>1</result><uuid>u-1</uuid></auth>");
+  http.Answer(u"http://one.test/pcTv.action", "<groups/>");
+  http.Fail(u"http://one.test/pcTvNotice.action");
+  http.Fail(u"http://one.test/pcUpgrade.action");
+  WriteLanguage(folder + u"/languages/language.xml", "No network");
+  const std::string lang = TextToUtf8(folder) + "/languages/language.xml";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"guide", "now", "--lang", lang},
+                                                {"guide", "day", "2", "101", "--lang", lang},
+                                                {"upgrade", "--lang", lang}}) {
+    EXPECT_EQ(Run(args), kCliFailed) << args[0];
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "kavrel-cli: No network\n");
+  }
+
+  // An error page is an answer, but without a version it cannot be judged.
+  http.Forget(u"http://one.test/pcUpgrade.action");
+  http.Answer(u"http://one.test/pcUpgrade.action", "<html>Internal error</html>", 500);
+  EXPECT_EQ(Run({"upgrade"}), kCliFailed);
+  EXPECT_EQ(err, "kavrel-cli: LOGIN_FILEFORMAT_ERROR\n");  // the key: no language file
+}
+
 }  // namespace
 }  // namespace kavrel
