@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
-#include <thread>
 
 #include "client/foundation/device_identity.h"
 #include "client/foundation/settings_file.h"
@@ -89,13 +88,15 @@ const OptionSpec* FindOption(const Text& name) {
   return nullptr;
 }
 
+// Whether `value` is one of the choices "a|b|c".
 bool OneOf(const Text& value, const char* choices) {
-  std::string rest = choices;
-  for (std::size_t bar; !rest.empty(); rest.erase(0, bar == std::string::npos ? rest.size() : bar + 1)) {
-    bar = rest.find('|');
-    if (Utf8ToText(rest.substr(0, bar)) == value) return true;
+  const Text all = Utf8ToText(choices);
+  for (std::size_t start = 0;;) {
+    const std::size_t bar = all.find(u'|', start);
+    if (all.compare(start, bar == Text::npos ? Text::npos : bar - start, value) == 0) return true;
+    if (bar == Text::npos) return false;
+    start = bar + 1;
   }
-  return false;
 }
 
 // A decimal number of at most 18 digits, no sign; false for anything else.
