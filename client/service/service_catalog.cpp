@@ -41,13 +41,13 @@ ServiceCatalog::ServiceCatalog(SettingsFile& settings)
     : settings_(settings), ackSource_(&TickSeededRandom) {}
 
 ServiceCatalog::~ServiceCatalog() {
-  std::vector<std::thread> threads;
+  std::vector<Reload> threads;
   {
     std::lock_guard<std::mutex> lock(threadsMutex_);
     threads.swap(reloads_);
   }
-  for (std::thread& t : threads)
-    if (t.joinable()) t.join();
+  for (Reload& reload : threads)
+    if (reload.thread.joinable()) reload.thread.join();
 }
 
 void ServiceCatalog::Init(MessageTarget* notifyWindow, unsigned notifyMessage,
@@ -196,7 +196,16 @@ bool ServiceCatalog::LoadCatalog() {
 
 void ServiceCatalog::StartReload() {
   std::lock_guard<std::mutex> lock(threadsMutex_);
-  reloads_.emplace_back([this] {
+  for (auto it = reloads_.begin(); it != reloads_.end();) {
+    if (it->finished->load()) {
+      it->thread.join();  // its last step is done: returns at once
+      it = reloads_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread([this, finished] {
     LoadCatalog();
     MessageTarget* target = nullptr;
     unsigned message = 0;
@@ -206,7 +215,14 @@ void ServiceCatalog::StartReload() {
       message = notifyMessage_;
     }
     if (target) target->Post(message, 0, 0);
+    finished->store(true);
   });
+  reloads_.push_back({std::move(thread), std::move(finished)});
+}
+
+std::size_t ServiceCatalog::ReloadThreads() {
+  std::lock_guard<std::mutex> lock(threadsMutex_);
+  return reloads_.size();
 }
 
 Text ServiceCatalog::PlayerAuthBase() {

@@ -15,6 +15,8 @@
 // instance is destroyed.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -104,6 +106,9 @@ class ServiceCatalog {
   // a new one (the login session does this when told to renew it).
   void ClearUuid();
 
+  // StartReload's threads not yet joined. For tests.
+  std::size_t ReloadThreads();
+
   // Where the handshake's random number b comes from; by default a
   // generator seeded with the millisecond tick count, modulo 255. For tests.
   void SetAckSource(std::function<unsigned()> source);
@@ -134,8 +139,14 @@ class ServiceCatalog {
   MessageTarget* notifyWindow_ = nullptr;
   unsigned notifyMessage_ = 0;
 
+  // StartReload's threads. A finished one is joined when the next reload
+  // starts, so a long run does not keep a thread per reload.
+  struct Reload {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
   std::mutex threadsMutex_;
-  std::vector<std::thread> reloads_;
+  std::vector<Reload> reloads_;
 };
 
 }  // namespace kavrel
