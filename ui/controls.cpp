@@ -172,6 +172,12 @@ bool CControlUI::SetAttribute(TextView name, TextView value) {
     SetTextAlign(a);
     return true;
   }
+  if (name == u"multiline") {
+    // Several lines break at words and start at the top.
+    return ApplyBool(value, [this](bool b) {
+      SetTextAlign(b ? (textAlign_ & ~unsigned(kAlignSingleLine | kAlignVCenter)) : (textAlign_ | kAlignSingleLine));
+    });
+  }
   return false;
 }
 

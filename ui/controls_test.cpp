@@ -239,6 +239,12 @@ TEST_F(UiFixture, EditCaretFollowsClicksKeysAndScrolls) {
   EXPECT_EQ(narrow->GetCaret(), 5u);  // 29 + 1 pixels into the text
 }
 
+TEST_F(UiFixture, MultilineTextBreaksFromTheTop) {
+  Load(u"<VerticalLayout><Label name='m' align='center' multiline='true'/><Label name='s'/></VerticalLayout>");
+  EXPECT_EQ(Find(u"m")->GetTextAlign(), unsigned(kAlignCenter));
+  EXPECT_EQ(Find(u"s")->GetTextAlign(), unsigned(kAlignLeft | kAlignVCenter | kAlignSingleLine));
+}
+
 // "selectedid" picks the skin's row once it is added, without a
 // notification; rows inserted above keep the same row selected.
 TEST_F(UiFixture, ComboSelectedIdAndInsertedRows) {
