@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <thread>
 
 #include "client/service/service_catalog.h"
 #include "client/service/service_messages.h"
@@ -113,6 +115,25 @@ TEST_F(UserChannelsTest, FetchOnAWorker) {
   fetch->Wait();  // returns at once the second time
   EXPECT_EQ(list.Records().size(), 5u);
   EXPECT_EQ(window->MessagesOf(WM_CHANNEL_PANEL_REFRESH).size(), 1u);
+}
+
+// A panel closed while its worker still waits for the service does not wait
+// for it; the worker finishes on its own and still reports.
+TEST_F(UserChannelsTest, WorkerOutlivesItsPanel) {
+  SignInDevice();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  http.Respond(u"http://a/pcUserTv.action", [released](const FakeHttpRequest&) {
+    released.wait();
+    return HttpAnswer(kAnswer);
+  });
+  std::unique_ptr<UserChannelFetch> fetch = UserChannelFetch::Start(window, catalog, list, kClock);
+  EXPECT_FALSE(fetch->WaitFor(20ms));
+  fetch.reset();
+  release.set_value();
+  for (int i = 0; i < 1000 && window->Messages().empty(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(window->MessagesOf(WM_CHANNEL_PANEL_REFRESH).size(), 1u);
+  EXPECT_EQ(list.Records().size(), 5u);
 }
 
 std::vector<UserChannelRecord> PanelRecords() {
