@@ -349,6 +349,26 @@ bool COleControlHost::InvokeInt(DISPID id, const std::vector<DispArg>& args, std
   return true;
 }
 
+bool COleControlHost::TranslateAccelerator(MSG* msg) {
+  auto active = oleObject_.Query<IOleInPlaceActiveObject>(IID_IOleInPlaceActiveObject);
+  return active && active->TranslateAccelerator(msg) == S_OK;
+}
+
+bool COleControlHost::PreTranslateMessage(MSG* msg) {
+  if (!msg || msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) return false;
+  // The nearest host window above the window that has the keyboard.
+  for (HWND wnd = ::GetParent(msg->hwnd); wnd; wnd = ::GetParent(wnd)) {
+    wchar_t name[32] = {};
+    if (!::GetClassNameW(wnd, name, 32) || ::lstrcmpW(name, L"KavrelOleHost") != 0) continue;
+    auto* base = reinterpret_cast<CWindowWnd*>(::GetWindowLongPtrW(wnd, GWLP_USERDATA));
+    // Only hosts make windows of this class, and only in this process's
+    // class list, so the window's object is a host.
+    if (::GetWindowThreadProcessId(wnd, nullptr) != ::GetCurrentThreadId() || !base) return false;
+    return static_cast<COleControlHost*>(base)->TranslateAccelerator(msg);
+  }
+  return false;
+}
+
 void COleControlHost::Move(const RECT& rect) {
   rect_ = rect;
   if (!m_hWnd) return;

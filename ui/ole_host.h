@@ -121,6 +121,13 @@ class COleControlHost : public CWindowWnd, public IActiveXHostUI {
   // Deactivates and releases the control and destroys the window.
   void Destroy();
 
+  // Keyboard messages for the hosted control's windows go to the control
+  // first (Tab, arrows and shortcuts of a web page): true when it took the
+  // message, which is then not translated or dispatched. The message loop
+  // of the toolkit (CPaintManagerUI::TranslateMessage) calls this.
+  static bool PreTranslateMessage(MSG* msg);
+  bool TranslateAccelerator(MSG* msg);
+
   // IActiveXHostUI: follows a skin placeholder.
   void Place(const UiRect& rect, bool visible) override;
 

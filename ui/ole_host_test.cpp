@@ -49,8 +49,12 @@ std::string RectText(const RECT& r) {
 
 // A tiny ActiveX control: enough of IOleObject and IOleInPlaceObject to be
 // activated in place by a container, and an IDispatch that records every
-// call and answers method 105 with ten times its integer argument.
-class RecordingControl final : public IOleObject, public IOleInPlaceObject, public IDispatch {
+// call and answers method 105 with ten times its integer argument. As an
+// active object it takes the Tab key.
+class RecordingControl final : public IOleObject,
+                               public IOleInPlaceObject,
+                               public IOleInPlaceActiveObject,
+                               public IDispatch {
  public:
   RecordingControl() { ++g_log->alive; }
 
@@ -58,6 +62,7 @@ class RecordingControl final : public IOleObject, public IOleInPlaceObject, publ
     *out = nullptr;
     if (iid == IID_IUnknown || iid == IID_IOleObject) *out = static_cast<IOleObject*>(this);
     else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject) *out = static_cast<IOleInPlaceObject*>(this);
+    else if (iid == IID_IOleInPlaceActiveObject) *out = static_cast<IOleInPlaceActiveObject*>(this);
     else if (iid == IID_IDispatch) *out = static_cast<IDispatch*>(this);
     else return E_NOINTERFACE;
     AddRef();
@@ -176,6 +181,16 @@ class RecordingControl final : public IOleObject, public IOleInPlaceObject, publ
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE ReactivateAndUndo() override { return E_NOTIMPL; }
+
+  // IOleInPlaceActiveObject.
+  HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG msg) override {
+    g_log->calls.push_back("TranslateAccelerator " + std::to_string(msg->wParam));
+    return msg->wParam == VK_TAB ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
 
   // IDispatch.
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
@@ -336,6 +351,26 @@ TEST_F(OleHostTest, ParentDestructionReleasesTheControl) {
   EXPECT_EQ(host.Invoke(112), OLE_E_NOTRUNNING);
   EXPECT_TRUE(log.Has("InPlaceDeactivate"));
   EXPECT_FALSE(log.Has("Invoke 112 method"));
+}
+
+// Keys for the hosted control's window reach the control first through the
+// toolkit's message loop; the control decides which it takes.
+TEST_F(OleHostTest, KeysForTheControlGoToItFirst) {
+  COleControlHost host;
+  ASSERT_TRUE(host.Create(parent, RECT{0, 0, 50, 50}, kRecordingClsid));
+  MSG tab{log.window, WM_KEYDOWN, VK_TAB, 0};
+  MSG letter{log.window, WM_KEYDOWN, 'A', 0};
+  MSG elsewhere{parent, WM_KEYDOWN, VK_TAB, 0};
+  MSG mouse{log.window, WM_LBUTTONDOWN, 0, 0};
+  EXPECT_TRUE(CPaintManagerUI::TranslateMessage(&tab));
+  EXPECT_FALSE(CPaintManagerUI::TranslateMessage(&letter));
+  EXPECT_FALSE(CPaintManagerUI::TranslateMessage(&elsewhere));
+  EXPECT_FALSE(CPaintManagerUI::TranslateMessage(&mouse));
+  std::vector<std::string> seen;
+  for (const auto& c : log.calls) {
+    if (c.rfind("TranslateAccelerator", 0) == 0) seen.push_back(c);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"TranslateAccelerator 9", "TranslateAccelerator 65"}));
 }
 
 // Classes that cannot be hosted: creation fails with the reason, makes no

@@ -523,6 +523,9 @@ Text CPaintManagerUI::GetInstancePath() {
 
 bool CPaintManagerUI::TranslateMessage(const MSG* msg) {
   if (!msg) return false;
+  // Hosted controls take their keys before the skin's filters.
+  MSG copy = *msg;
+  if (COleControlHost::PreTranslateMessage(&copy)) return true;
   // Filters of the window the message is for, or of the top-level window
   // that holds it, see it first.
   HWND root = msg->hwnd ? ::GetAncestor(msg->hwnd, GA_ROOT) : nullptr;
