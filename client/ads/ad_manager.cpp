@@ -4,6 +4,7 @@
 
 #include "client/ads/ad_package.h"
 #include "client/ads/ad_schedule.h"
+#include "client/ads/sent_messages.h"
 #include "client/foundation/settings_file.h"
 #include "common/platform/files.h"
 #include "common/platform/folder_tree.h"
@@ -126,6 +127,17 @@ CAdManager::~CAdManager() {
     stopping_ = true;
   }
   wake_.notify_all();
+  {
+    // The fetch thread may be waiting in its send to the main window, and the
+    // main window frees the manager on that window's thread: let such a send
+    // through while waiting, or each thread would wait for the other.
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return fetchDone_; })) {
+      lock.unlock();
+      HandlePendingSentMessages();
+      lock.lock();
+    }
+  }
   if (fetchThread_.joinable()) fetchThread_.join();
   if (scheduleThread_.joinable()) scheduleThread_.join();
 }

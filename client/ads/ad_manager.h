@@ -15,9 +15,12 @@
 //
 // Freeing: the destructor asks both threads to stop and waits for them, so
 // no thread outlives the manager. The fetch thread stops before its next
-// request or report; one request under way finishes first (its connect
-// time-outs bound the wait). The main window frees the manager after it has
-// been destroyed, so a pending send to it fails at once instead of blocking.
+// request or report; one request under way finishes first. The main window
+// frees the manager at its final message, on its own thread, while the
+// fetch thread may already wait in its send to that window: while it waits,
+// the destructor lets messages sent to the calling thread through (the
+// window, being destroyed, no longer handles them), so the two never wait
+// for each other.
 #pragma once
 
 #include <chrono>

@@ -1,0 +1,7 @@
+#include "client/ads/sent_messages.h"
+
+namespace kavrel {
+
+void HandlePendingSentMessages() {}
+
+}  // namespace kavrel
