@@ -11,7 +11,9 @@
 // the host window is destroyed, by Destroy or with its parent.
 //
 // COM must be initialised on the thread (OleInitialize, single-threaded
-// apartment); everything runs on that thread, the host window's.
+// apartment) from before Create until the host has released its control
+// (Destroy, the window's destruction or the object's end); everything runs
+// on that thread, the host window's.
 #pragma once
 
 #include <windows.h>
