@@ -477,6 +477,11 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
       if (wParam != kToolTipTimer) return false;
       ShowToolTip();
       return true;
+    case WM_DESTROY:
+      // The tooltip is owned by the window and goes with it.
+      toolTip_ = nullptr;
+      tipControl_ = nullptr;
+      return false;
     case WM_MOUSEWHEEL: {
       POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       ::ScreenToClient(hWnd_, &pt);
