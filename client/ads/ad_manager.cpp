@@ -82,8 +82,7 @@ Text InstalledTime(SettingsFile& settings, const char16_t* key) {
 // An id names a folder below "Advertise\send": it must be one plain folder
 // name, so that a catalogue cannot point the download anywhere else.
 bool IsSafeFolderName(const Text& id) {
-  return !id.empty() && SafeEntryPath(id) == id &&
-         id.find(PathSeparator()) == Text::npos;
+  return !id.empty() && SafeEntryPath(id) == id && id.find(PathSeparator()) == Text::npos;
 }
 
 // Writes the body to `zipFile` and unpacks it into `folder`; true when an
@@ -198,8 +197,8 @@ void CAdManager::AdFetchThread() {
   if (serviceAddress_.empty() || Stopping()) return;
   std::unique_ptr<HttpSession> session =
       OpenSession(kFetchAgent, kCatalogueTimeoutMs, kCatalogueRetries);
-  const HttpResult answer = session->Get(serviceAddress_ + kCatalogueRequest, kHttpWholeBody,
-                                         HttpTransfer::kText);
+  const HttpResult answer =
+      session->Get(serviceAddress_ + kCatalogueRequest, kHttpWholeBody, HttpTransfer::kText);
   // The status is not looked at: an error page simply holds no catalogue.
   // But an answer without any status line is no answer at all (WinINet, as
   // Wine has it, reports a connection closed without a byte that way); it
@@ -230,7 +229,8 @@ void CAdManager::AdFetchThread() {
         if (doc.FindChildElement(f.name)) *f.field = doc.ChildElementText();
       if (doc.FindChildElement(u"feelTimeList")) {
         doc.EnterElement();
-        while (doc.FindChildElement(u"feelTime")) entry.feelTimes.push_back({0, doc.ChildElementText()});
+        while (doc.FindChildElement(u"feelTime"))
+          entry.feelTimes.push_back({0, doc.ChildElementText()});
         doc.LeaveElement();
       }
       doc.LeaveElement();
@@ -328,8 +328,15 @@ void CAdManager::SaveSendList() {
     const bool installed = entry.pagePath.compare(0, programFolder_.size(), programFolder_) == 0;
     times += (installed ? entry.modifyTime : Text()) + kAdSeparator;
   }
-  settings_.WriteValue(kKeySend, send, false);
-  settings_.WriteValue(kKeyAdTime, times, false);
+  // A list too long for the settings file is not stored at all. The times
+  // alone would then pair with the ids of an older list and pass an old
+  // package for a newer one: clear both, and the next run fetches every
+  // package again.
+  if (!settings_.WriteValue(kKeySend, send, false) ||
+      !settings_.WriteValue(kKeyAdTime, times, false)) {
+    settings_.WriteValue(kKeySend, Text(), true);
+    settings_.WriteValue(kKeyAdTime, Text(), true);
+  }
 }
 
 void CAdManager::PruneSendFolders() {

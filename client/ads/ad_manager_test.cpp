@@ -29,9 +29,10 @@ struct Ad {
 std::string CatalogueXml(const std::vector<Ad>& ads) {
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><result>";
   for (const Ad& a : ads) {
-    xml += "<ad><key>" + a.key + "</key><id>" + a.id + "</id><type>" + a.type + "</type><modifyTime>" +
-           a.modifyTime + "</modifyTime><filePath>" + a.filePath + "</filePath><endTime>" + a.endTime +
-           "</endTime><showTime>" + a.showTime + "</showTime><feelTimeList>";
+    xml += "<ad><key>" + a.key + "</key><id>" + a.id + "</id><type>" + a.type +
+           "</type><modifyTime>" + a.modifyTime + "</modifyTime><filePath>" + a.filePath +
+           "</filePath><endTime>" + a.endTime + "</endTime><showTime>" + a.showTime +
+           "</showTime><feelTimeList>";
     for (const std::string& f : a.feelTimes) xml += "<feelTime>" + f + "</feelTime>";
     xml += "</feelTimeList></ad>";
   }
@@ -52,7 +53,8 @@ class AdManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::path(::testing::TempDir()) /
-            ("kavrel_admgr_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("kavrel_admgr_" +
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::error_code ec;
     fs::remove_all(root_, ec);
     fs::create_directories(root_ / "Advertise");
@@ -65,7 +67,9 @@ class AdManagerTest : public ::testing::Test {
     fs::remove_all(root_, ec);
   }
 
-  Text P(const char* relative) const { return program_ + WithNativeSeparators(Utf8ToText(relative)); }
+  Text P(const char* relative) const {
+    return program_ + WithNativeSeparators(Utf8ToText(relative));
+  }
   Text Rel(const char* relative) const { return WithNativeSeparators(Utf8ToText(relative)); }
 
   // Runs one manager until its fetch is over and frees it.
@@ -113,9 +117,9 @@ class AdManagerTest : public ::testing::Test {
 // (synchronously) after every run whether or not its package changed.
 TEST_F(AdManagerTest, FixedAdvertisements) {
   Serve(kCatalogue, CatalogueXml({{"WEB_TV_AD_RIGHT", "r", "2", "100", "http://pkg.test/fix.zip"},
-                                         {"WEB_TV_AD_APP", "a", "1", "5", "http://web.test/app.html"},
-                                         {"WEB_TV_AD_POP", "p", "2", "7", "http://pkg.test/pop.zip"},
-                                         {"WEB_TV_AD_UNKNOWN", "u", "2", "9", "http://pkg.test/u.zip"}}));
+                                  {"WEB_TV_AD_APP", "a", "1", "5", "http://web.test/app.html"},
+                                  {"WEB_TV_AD_POP", "p", "2", "7", "http://pkg.test/pop.zip"},
+                                  {"WEB_TV_AD_UNKNOWN", "u", "2", "9", "http://pkg.test/u.zip"}}));
   Serve(u"http://pkg.test/fix.zip", Package("fix page"));
   Serve(u"http://pkg.test/pop.zip", Package("pop page"));
 
@@ -150,7 +154,8 @@ TEST_F(AdManagerTest, FixedAdvertisements) {
   EXPECT_EQ(target_->MessagesOf(WM_AD_READY).size(), 1u);
 
   // A newer side package is fetched and replaces the old one.
-  Serve(kCatalogue, CatalogueXml({{"WEB_TV_AD_RIGHT", "r", "2", "101", "http://pkg.test/fix.zip"}}));
+  Serve(kCatalogue,
+        CatalogueXml({{"WEB_TV_AD_RIGHT", "r", "2", "101", "http://pkg.test/fix.zip"}}));
   Serve(u"http://pkg.test/fix.zip", Package("newer fix"));
   ASSERT_NO_FATAL_FAILURE(RunOnce());
   EXPECT_EQ(Value(u"WEB_TV_AD_RIGHT"), u"101<EOF>" + Rel("Advertise/Fix/index.html"));
@@ -173,10 +178,13 @@ TEST_F(AdManagerTest, FixedPackageFailuresKeepTheInstalledOne) {
                 {"3", 200, false, "whatever"}};
   for (const auto& c : kCases) {
     ASSERT_TRUE(settings_->WriteValue(u"WEB_TV_AD_RIGHT", u"50<EOF>old", false));
-    Serve(kCatalogue, CatalogueXml({{"WEB_TV_AD_RIGHT", "r", c.type, "60", "http://pkg.test/fix.zip"}}));
+    Serve(kCatalogue,
+          CatalogueXml({{"WEB_TV_AD_RIGHT", "r", c.type, "60", "http://pkg.test/fix.zip"}}));
     http_.Forget(u"http://pkg.test/");
-    if (c.refused) http_.Fail(u"http://pkg.test/");
-    else Serve(u"http://pkg.test/", c.body, c.status);
+    if (c.refused)
+      http_.Fail(u"http://pkg.test/");
+    else
+      Serve(u"http://pkg.test/", c.body, c.status);
     ASSERT_NO_FATAL_FAILURE(RunOnce());
     EXPECT_EQ(Value(u"WEB_TV_AD_RIGHT"), u"50<EOF>old") << c.type << " " << c.status;
     http_.Forget(u"http://pkg.test/");
@@ -187,8 +195,9 @@ TEST_F(AdManagerTest, FixedPackageFailuresKeepTheInstalledOne) {
 // run an unchanged one is reused, a new one downloaded, and the folder of
 // one that left the catalogue deleted (plain files there stay).
 TEST_F(AdManagerTest, SendPackagesDownloadedReusedAndPruned) {
-  Serve(kCatalogue, CatalogueXml({{"WEB_TV_AD_SEND", "a", "2", "5", "http://pkg.test/a.zip", "9", "15"},
-                                         {"WEB_TV_AD_SEND", "b", "2", "6", "http://pkg.test/b.zip", "9", "20"}}));
+  Serve(kCatalogue,
+        CatalogueXml({{"WEB_TV_AD_SEND", "a", "2", "5", "http://pkg.test/a.zip", "9", "15"},
+                      {"WEB_TV_AD_SEND", "b", "2", "6", "http://pkg.test/b.zip", "9", "20"}}));
   Serve(u"http://pkg.test/a.zip", Package("a page"));
   Serve(u"http://pkg.test/b.zip", Package("b page"));
   ASSERT_NO_FATAL_FAILURE(RunOnce());
@@ -197,8 +206,9 @@ TEST_F(AdManagerTest, SendPackagesDownloadedReusedAndPruned) {
   EXPECT_EQ(current_[1].pagePath, P("Advertise/send/b/index.html"));
   EXPECT_TRUE(FileExists(P("Advertise/send/a/a.zip")));
   EXPECT_TRUE(FileExists(P("Advertise/send/b/img/a.png")));
-  EXPECT_EQ(Value(u"WEB_TV_AD_SEND"), u"a<EOF>" + Rel("Advertise/send/a/index.html") + u"<EOF>b<EOF>" +
-                                          Rel("Advertise/send/b/index.html") + u"<EOF>");
+  EXPECT_EQ(Value(u"WEB_TV_AD_SEND"), u"a<EOF>" + Rel("Advertise/send/a/index.html") +
+                                          u"<EOF>b<EOF>" + Rel("Advertise/send/b/index.html") +
+                                          u"<EOF>");
   EXPECT_EQ(Value(u"AdTime"), u"5<EOF>6<EOF>");
   for (const FakeHttpRequest& r : http_.Requests()) {
     if (r.url == kCatalogue) continue;
@@ -210,7 +220,7 @@ TEST_F(AdManagerTest, SendPackagesDownloadedReusedAndPruned) {
   ASSERT_TRUE(WriteFileBytes(P("Advertise/send/stray.txt"), "keep me"));
   http_.ClearRecords();
   Serve(kCatalogue, CatalogueXml({{"WEB_TV_AD_SEND", "a", "2", "5", "http://pkg.test/a.zip"},
-                                         {"WEB_TV_AD_SEND", "c", "2", "1", "http://pkg.test/c.zip"}}));
+                                  {"WEB_TV_AD_SEND", "c", "2", "1", "http://pkg.test/c.zip"}}));
   Serve(u"http://pkg.test/c.zip", Package("c page"));
   ASSERT_NO_FATAL_FAILURE(RunOnce());
   ASSERT_EQ(saved_.size(), 2u);
@@ -246,12 +256,45 @@ TEST_F(AdManagerTest, SendPackagesDownloadedReusedAndPruned) {
   EXPECT_TRUE(FileExists(P("Advertise/send/a/index.html")));
 }
 
+// More send entries than the settings value holds: the list is not stored,
+// and neither are its times, so that no older list pairs with them; the next
+// run fetches every package again, and nothing is passed for a newer one.
+TEST_F(AdManagerTest, SendListTooLongForTheSettings) {
+  Serve(kCatalogue, CatalogueXml({{"WEB_TV_AD_SEND", "a", "2", "1", "http://pkg.test/a.zip"}}));
+  Serve(u"http://pkg.test/", Package("page"));
+  ASSERT_NO_FATAL_FAILURE(RunOnce());
+  ASSERT_EQ(Value(u"AdTime"), u"1<EOF>");
+
+  std::vector<Ad> many;
+  for (int i = 0; i < 10; ++i) {
+    const std::string id = "advertisement-number-" + std::to_string(i);
+    many.push_back({"WEB_TV_AD_SEND", id, "2", "9", "http://pkg.test/" + id + ".zip"});
+  }
+  many.push_back({"WEB_TV_AD_SEND", "a", "2", "2", "http://pkg.test/a.zip"});
+  Serve(kCatalogue, CatalogueXml(many));
+  ASSERT_NO_FATAL_FAILURE(RunOnce());
+  EXPECT_EQ(Requested(u"http://pkg.test/a.zip"), 2u);
+  EXPECT_EQ(Value(u"WEB_TV_AD_SEND"), u"");
+  EXPECT_EQ(Value(u"AdTime"), u"");
+
+  http_.ClearRecords();
+  many.back().modifyTime = "3";
+  Serve(kCatalogue, CatalogueXml(many));
+  ASSERT_NO_FATAL_FAILURE(RunOnce());
+  EXPECT_TRUE(saved_.empty());
+  EXPECT_EQ(Requested(u"http://pkg.test/"), many.size());
+  ASSERT_EQ(current_.size(), many.size());
+  for (const AdEntry& entry : current_)
+    EXPECT_TRUE(FileExists(entry.pagePath)) << TextToUtf8(entry.id);
+}
+
 // A send package that could not be downloaded keeps its address as page
 // path, is saved without a time and is tried again at the next run; an id
 // that is not a plain folder name is never used as a folder.
 TEST_F(AdManagerTest, SendPackageFailuresAndUnsafeIds) {
-  Serve(kCatalogue, CatalogueXml({{"WEB_TV_AD_SEND", "a", "2", "5", "http://pkg.test/a.zip"},
-                                         {"WEB_TV_AD_SEND", "..\\..\\up", "2", "5", "http://pkg.test/u.zip"}}));
+  Serve(kCatalogue,
+        CatalogueXml({{"WEB_TV_AD_SEND", "a", "2", "5", "http://pkg.test/a.zip"},
+                      {"WEB_TV_AD_SEND", "..\\..\\up", "2", "5", "http://pkg.test/u.zip"}}));
   Serve(u"http://pkg.test/a.zip", "busy", 503);
   Serve(u"http://pkg.test/u.zip", Package("escape"));
   ASSERT_NO_FATAL_FAILURE(RunOnce());
@@ -322,8 +365,14 @@ TEST_F(AdManagerTest, NoCatalogueNoSchedule) {
 // After the fetch the schedule posts a due moment with pointers to the
 // manager's own texts, once.
 TEST_F(AdManagerTest, ScheduleFiresAfterTheFetch) {
-  Serve(kCatalogue, CatalogueXml({{"WEB_TV_AD_SEND", "a", "2", "5", "http://pkg.test/a.zip",
-                                          "1797000000", "15", {"2026-12-11 23:30", "2026-12-11 23:31"}}}));
+  Serve(kCatalogue, CatalogueXml({{"WEB_TV_AD_SEND",
+                                   "a",
+                                   "2",
+                                   "5",
+                                   "http://pkg.test/a.zip",
+                                   "1797000000",
+                                   "15",
+                                   {"2026-12-11 23:30", "2026-12-11 23:31"}}}));
   Serve(u"http://pkg.test/a.zip", Package("a page"));
   CAdManager manager(kService, target_, Options());
   ASSERT_TRUE(manager.WaitForFetch(10s));
@@ -354,9 +403,16 @@ TEST_F(AdManagerTest, FreeingWhileThreadsRunIsSafe) {
       return HttpAnswer(body);
     };
   };
-  http_.Respond(kCatalogue, slow(CatalogueXml({{"WEB_TV_AD_RIGHT", "r", "2", "100", "http://pkg.test/fix.zip"},
-                                              {"WEB_TV_AD_SEND", "a", "2", "5", "http://pkg.test/a.zip", "1797000000",
-                                               "15", {"2026-12-11 23:29"}}})));
+  http_.Respond(kCatalogue,
+                slow(CatalogueXml({{"WEB_TV_AD_RIGHT", "r", "2", "100", "http://pkg.test/fix.zip"},
+                                   {"WEB_TV_AD_SEND",
+                                    "a",
+                                    "2",
+                                    "5",
+                                    "http://pkg.test/a.zip",
+                                    "1797000000",
+                                    "15",
+                                    {"2026-12-11 23:29"}}})));
   http_.Respond(u"http://pkg.test/", slow(Package("page")));
   for (int wait : {0, 10, 45, 80, 200}) {
     target_->Clear();
