@@ -343,6 +343,8 @@ HRESULT COleControlHost::Invoke(DISPID id, const std::vector<DispArg>& args, VAR
 bool COleControlHost::InvokeInt(DISPID id, const std::vector<DispArg>& args, std::int32_t& value) {
   ScopedVariant result;
   if (FAILED(Invoke(id, args, result.get()))) return false;
+  // A method that answered nothing has no number to give.
+  if (result.get()->vt == VT_EMPTY) return false;
   ScopedVariant number;
   if (FAILED(::VariantChangeType(number.get(), result.get(), 0, VT_I4))) return false;
   value = number.get()->lVal;

@@ -110,8 +110,8 @@ class COleControlHost : public CWindowWnd, public IActiveXHostUI {
   // Calls the automation method `id` with `args` in order (DISPATCH_METHOD).
   // `result` (optional) receives the method's value; the caller clears it.
   HRESULT Invoke(DISPID id, const std::vector<DispArg>& args = {}, VARIANT* result = nullptr);
-  // The same for a method answering a number; false when the call failed or
-  // its value is not convertible to a 32-bit integer.
+  // The same for a method answering a number; false when the call failed,
+  // answered no value or one not convertible to a 32-bit integer.
   bool InvokeInt(DISPID id, const std::vector<DispArg>& args, std::int32_t& value);
 
   // Window operations: position in the parent's client coordinates.

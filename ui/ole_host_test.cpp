@@ -314,9 +314,11 @@ TEST_F(OleHostTest, HostsAControlAndCallsItByDispatchId) {
     EXPECT_EQ(state, 20);
     EXPECT_EQ(host.Invoke(666), DISP_E_MEMBERNOTFOUND);
     EXPECT_FALSE(host.InvokeInt(666, {}, state));
+    EXPECT_FALSE(host.InvokeInt(112, {}, state));  // answers no value
+    EXPECT_EQ(state, 20);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"Invoke 115 method s'C:\\tv\\logo.html'", "Invoke 112 method",
                                                    "Invoke 7 method s'a' i-3 s''", "Invoke 105 method i2",
-                                                   "Invoke 666 method", "Invoke 666 method"}));
+                                                   "Invoke 666 method", "Invoke 666 method", "Invoke 112 method"}));
     log.calls.clear();
 
     IDispatch* dispatch = nullptr;
