@@ -645,6 +645,24 @@ void CEditUI::KeepCaretVisible() {
   if (scrollX_ < 0) scrollX_ = 0;
 }
 
+bool CEditUI::InsertText(TextView text) {
+  if (readOnly_) return false;
+  if (caret_ > text_.size()) caret_ = text_.size();
+  Text typed;
+  for (char16_t ch : text) {
+    if (ch < 0x20 || ch == 0x7F) continue;
+    if (maxChar_ > 0 && text_.size() + typed.size() >= static_cast<size_t>(maxChar_)) break;
+    typed.push_back(ch);
+  }
+  if (typed.empty()) return false;
+  text_.insert(caret_, typed);
+  caret_ += typed.size();
+  KeepCaretVisible();
+  Invalidate();
+  Notify(u"textchanged");
+  return true;
+}
+
 size_t CEditUI::CaretFromPoint(int x) const {
   if (!manager_) return text_.size();
   int target = x - pos_.Deflate(textPadding_).left + scrollX_;
@@ -689,12 +707,7 @@ void CEditUI::DoEvent(UiEvent& event) {
       break;
     case UiEvent::kChar:
       // Control characters arrive as keys; only printable text is typed.
-      if (readOnly_ || event.ch < 0x20 || event.ch == 0x7F) break;
-      if (maxChar_ > 0 && text_.size() >= static_cast<size_t>(maxChar_)) break;
-      text_.insert(caret_, 1, event.ch);
-      ++caret_;
-      Invalidate();
-      Notify(u"textchanged");
+      InsertText(TextView(&event.ch, 1));
       break;
     case UiEvent::kKeyDown:
       switch (event.key) {

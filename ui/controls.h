@@ -378,6 +378,11 @@ class CEditUI : public CLabelUI {
   void SetCaret(size_t caret);
   // Horizontal scroll of the text so the caret stays inside the box.
   int GetScrollX() const { return scrollX_; }
+  // Types `text` at the caret as if it was typed, in one change: control
+  // characters (line breaks of a pasted text) are left out and the box
+  // keeps its maximum length. Sends one "textchanged" when anything was
+  // inserted; false when nothing was (read-only, full, nothing printable).
+  bool InsertText(TextView text);
 
   bool SetAttribute(TextView name, TextView value) override;
   void DoEvent(UiEvent& event) override;

@@ -245,6 +245,24 @@ TEST_F(UiFixture, MultilineTextBreaksFromTheTop) {
   EXPECT_EQ(Find(u"s")->GetTextAlign(), unsigned(kAlignLeft | kAlignVCenter | kAlignSingleLine));
 }
 
+// Pasted text goes in at the caret in one change, without control
+// characters and within the box's maximum length.
+TEST_F(UiFixture, EditInsertsPastedText) {
+  Load(u"<VerticalLayout><Edit name='e' height='24' maxchar='8'/><Edit name='ro' height='24' readonly='true'/>"
+       u"</VerticalLayout>");
+  auto* e = Find<CEditUI>(u"e");
+  e->SetText(u"ab");
+  e->SetCaret(1);
+  EXPECT_TRUE(e->InsertText(u"12\r\n34\t56789"));
+  EXPECT_EQ(e->GetText(), u"a123456b");
+  EXPECT_EQ(e->GetCaret(), 7u);
+  EXPECT_EQ(sink.Types(), u"textchanged");
+  EXPECT_FALSE(e->InsertText(u"x"));  // full
+  EXPECT_FALSE(Find<CEditUI>(u"ro")->InsertText(u"x"));
+  EXPECT_FALSE(e->InsertText(u"\r\n"));
+  EXPECT_EQ(sink.Types(), u"textchanged");
+}
+
 // "selectedid" picks the skin's row once it is added, without a
 // notification; rows inserted above keep the same row selected.
 TEST_F(UiFixture, ComboSelectedIdAndInsertedRows) {

@@ -35,6 +35,23 @@ void StartGdiplus() {
   started = Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok;
 }
 
+// The clipboard's text (empty when it holds none or is busy).
+Text ClipboardText(HWND owner) {
+  Text text;
+  if (!::OpenClipboard(owner)) return text;
+  if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* p = static_cast<const char16_t*>(::GlobalLock(data))) {
+      size_t max = ::GlobalSize(data) / sizeof(char16_t);
+      size_t n = 0;
+      while (n < max && p[n]) ++n;
+      text.assign(p, n);
+      ::GlobalUnlock(data);
+    }
+  }
+  ::CloseClipboard();
+  return text;
+}
+
 COLORREF ToColorRef(UiColor c) { return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
 UiKey ToKey(WPARAM vk) {
@@ -488,6 +505,12 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
       return Wheel(UiPoint{pt.x, pt.y}, GET_WHEEL_DELTA_WPARAM(wParam));
     }
     case WM_CHAR:
+      if (wParam == 0x16) {  // Ctrl+V: paste into the focused edit box
+        if (auto* edit = dynamic_cast<CEditUI*>(GetFocus())) {
+          edit->InsertText(ClipboardText(hWnd_));
+          return true;
+        }
+      }
       return Char(static_cast<char16_t>(wParam));
     case WM_KEYDOWN:
       return KeyDown(ToKey(wParam));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -242,6 +243,25 @@ TEST_F(UiWindow, EditCaretUsesTheFontsWidths) {
   EXPECT_EQ(edit->GetCaret(), 4u);
   wnd.SendMessage(WM_CHAR, L'|');
   EXPECT_EQ(edit->GetText(), u"iiiW|WW");
+}
+
+// Ctrl+V pastes the clipboard's text into the focused edit box.
+TEST_F(UiWindow, EditPastesTheClipboard) {
+  ASSERT_TRUE(::OpenClipboard(wnd));
+  ::EmptyClipboard();
+  const wchar_t pasted[] = L"k\uD55C\r\nTV";
+  HGLOBAL data = ::GlobalAlloc(GMEM_MOVEABLE, sizeof(pasted));
+  ASSERT_NE(data, nullptr);
+  std::memcpy(::GlobalLock(data), pasted, sizeof(pasted));
+  ::GlobalUnlock(data);
+  ASSERT_NE(::SetClipboardData(CF_UNICODETEXT, data), nullptr);
+  ::CloseClipboard();
+
+  auto* edit = wnd.Find<CEditUI>(u"user");
+  wnd.Click(edit);
+  wnd.SendMessage(WM_CHAR, 0x16);
+  EXPECT_EQ(edit->GetText(), u"k\uD55CTV");
+  EXPECT_EQ(wnd.types.back(), u"textchanged");
 }
 
 // A dialog that closes itself with a code once its modal loop runs, and
