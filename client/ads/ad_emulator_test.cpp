@@ -341,7 +341,7 @@ TEST_F(AdEmulatorTest, FreeingDuringASlowRequest) {
     const std::string path = std::string("/") + slow;
     ASSERT_TRUE(emulator_->ClearFaults());
     // The emulator logs a request once its delay is over.
-    ASSERT_TRUE(emulator_->SetFault("main", slow, "none", 2000));
+    ASSERT_TRUE(emulator_->SetFault("main", slow, "none", 3000));
     ASSERT_TRUE(emulator_->ClearLog());
     target_->Clear();
     const auto started = std::chrono::steady_clock::now();
@@ -350,7 +350,7 @@ TEST_F(AdEmulatorTest, FreeingDuringASlowRequest) {
       // The package is asked for as soon as the catalogue is read.
       for (int i = 0; i < 1000 && path != "/pcAd.action" && !logged("/pcAd.action"); ++i)
         std::this_thread::sleep_for(10ms);
-      std::this_thread::sleep_for(500ms);
+      std::this_thread::sleep_for(1s);
       EXPECT_FALSE(logged(path)) << "freed too late to be under way";
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
