@@ -645,6 +645,14 @@ void CEditUI::KeepCaretVisible() {
   if (scrollX_ < 0) scrollX_ = 0;
 }
 
+UiRect CEditUI::GetCaretRect() const {
+  UiRect r = pos_.Deflate(textPadding_);
+  int x = r.left + CaretOffset() - scrollX_;
+  if (x >= r.right) x = r.right - 1;
+  if (x < r.left) x = r.left;
+  return UiRect{x, r.top + 3, x + 1, std::max(r.top + 3, r.bottom - 3)};
+}
+
 bool CEditUI::InsertText(TextView text) {
   if (readOnly_) return false;
   if (caret_ > text_.size()) caret_ = text_.size();
@@ -758,11 +766,7 @@ void CEditUI::PaintText(UiCanvas& canvas) {
     canvas.DrawText(DisplayText(), shifted, EffectiveTextColor(), font_, align & ~kAlignEndEllipsis);
     canvas.PopClip();
   }
-  if (IsFocused() && !readOnly_) {
-    int x = r.left + CaretOffset() - scrollX_;
-    if (x >= r.right) x = r.right - 1;
-    canvas.FillRect(UiRect{x, r.top + 3, x + 1, r.bottom - 3}, EffectiveTextColor());
-  }
+  if (IsFocused() && !readOnly_) canvas.FillRect(GetCaretRect(), EffectiveTextColor());
 }
 
 // ---------------------------------------------------------------------------

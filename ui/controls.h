@@ -378,6 +378,9 @@ class CEditUI : public CLabelUI {
   void SetCaret(size_t caret);
   // Horizontal scroll of the text so the caret stays inside the box.
   int GetScrollX() const { return scrollX_; }
+  // Where the caret is drawn (client coordinates, one pixel wide); the
+  // window system puts the input method's composition there.
+  UiRect GetCaretRect() const;
   // Types `text` at the caret as if it was typed, in one change: control
   // characters (line breaks of a pasted text) are left out and the box
   // keeps its maximum length. Sends one "textchanged" when anything was

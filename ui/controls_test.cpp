@@ -233,8 +233,10 @@ TEST_F(UiFixture, EditCaretFollowsClicksKeysAndScrolls) {
   EXPECT_EQ(narrow->GetScrollX(), 60 - 31);
   manager.KeyDown(UiKey::kHome);
   EXPECT_EQ(narrow->GetScrollX(), 0);
+  EXPECT_EQ(narrow->GetCaretRect().left, narrow->GetPos().left + 4);
   // A click in the scrolled box counts from the scrolled text.
   manager.KeyDown(UiKey::kEnd);
+  EXPECT_EQ(narrow->GetCaretRect().left, narrow->GetPos().left + 4 + 31);
   manager.MouseDown(UiPoint{narrow->GetPos().left + 4 + 1, 10});
   EXPECT_EQ(narrow->GetCaret(), 5u);  // 29 + 1 pixels into the text
 }

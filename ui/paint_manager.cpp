@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 #include <commctrl.h>
+#include <imm.h>
 // GDI+ headers expect min/max and the COM basics.
 #include <algorithm>
 namespace Gdiplus {
@@ -514,6 +515,20 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
       return Char(static_cast<char16_t>(wParam));
     case WM_KEYDOWN:
       return KeyDown(ToKey(wParam));
+    case WM_IME_STARTCOMPOSITION:
+      // The text being composed (a Hangul syllable) shows at the caret of
+      // the edit box; the input method itself does the rest.
+      if (auto* edit = dynamic_cast<CEditUI*>(GetFocus())) {
+        if (HIMC context = ::ImmGetContext(hWnd_)) {
+          UiRect caret = edit->GetCaretRect();
+          COMPOSITIONFORM form = {};
+          form.dwStyle = CFS_POINT;
+          form.ptCurrentPos = POINT{caret.left, caret.top};
+          ::ImmSetCompositionWindow(context, &form);
+          ::ImmReleaseContext(hWnd_, context);
+        }
+      }
+      return false;
     case WM_KILLFOCUS:
       return false;
     default:

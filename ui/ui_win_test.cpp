@@ -1,5 +1,6 @@
 #include <windows.h>
 #include <commctrl.h>
+#include <imm.h>
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,23 @@ TEST_F(UiWindow, EditCaretUsesTheFontsWidths) {
   EXPECT_EQ(edit->GetCaret(), 4u);
   wnd.SendMessage(WM_CHAR, L'|');
   EXPECT_EQ(edit->GetText(), u"iiiW|WW");
+}
+
+// The input method composes at the caret of the focused edit box.
+TEST_F(UiWindow, InputMethodComposesAtTheCaret) {
+  auto* edit = wnd.Find<CEditUI>(u"user");
+  wnd.Click(edit);
+  edit->SetText(u"abc");
+  wnd.SendMessage(WM_IME_STARTCOMPOSITION);
+  HIMC context = ::ImmGetContext(wnd);
+  ASSERT_NE(context, nullptr);
+  COMPOSITIONFORM form = {};
+  EXPECT_TRUE(::ImmGetCompositionWindow(context, &form));
+  ::ImmReleaseContext(wnd, context);
+  EXPECT_EQ(form.dwStyle, DWORD(CFS_POINT));
+  EXPECT_EQ(form.ptCurrentPos.x, edit->GetCaretRect().left);
+  EXPECT_EQ(form.ptCurrentPos.y, edit->GetCaretRect().top);
+  EXPECT_GT(edit->GetCaretRect().left, edit->GetPos().left + edit->GetTextPadding().left);
 }
 
 // Ctrl+V pastes the clipboard's text into the focused edit box.
