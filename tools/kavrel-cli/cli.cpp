@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #include "client/foundation/device_identity.h"
 #include "client/foundation/settings_file.h"
 #include "client/service/login_session.h"
+#include "client/service/play_flow.h"
 #include "client/service/programme_guide.h"
 #include "client/service/server_list.h"
 #include "client/service/service_catalog.h"
@@ -16,6 +18,7 @@
 #include "common/platform/code_page.h"
 #include "common/platform/files.h"
 #include "common/platform/program_folder.h"
+#include "common/text/format.h"
 #include "common/text/text_table.h"
 
 namespace kavrel {
@@ -38,6 +41,7 @@ constexpr char kUsage[] =
     "  channels [GROUPID]\n"
     "  guide now | guide next | guide day 0|1|2 TVID\n"
     "  login store|app|authorized USER PASSWORD\n"
+    "  play KEY --user U --password P [--kind store|app] [--pulses N] [--pulse-interval MS]\n"
     "  upgrade [--current VERSION]\n"
     "  userchannels --user U --password P [--kind store|app] [--keyword K]\n"
     "               [--type all|free|paid] [--ascending]\n"
@@ -64,6 +68,8 @@ const OptionSpec kOptions[] = {
     {"--keyword", OptionSpec::kText},
     {"--type", OptionSpec::kText, "all|free|paid"},
     {"--ascending", OptionSpec::kFlag},
+    {"--pulses", OptionSpec::kNumber, nullptr, 0, 100000},
+    {"--pulse-interval", OptionSpec::kNumber, nullptr, 0, 86400000},
 };
 
 // Options every command takes.
@@ -130,6 +136,7 @@ int RunChannels(Context& c);
 int RunLogin(Context& c);
 int RunUpgrade(Context& c);
 int RunGuide(Context& c);
+int RunPlay(Context& c);
 int RunUserChannels(Context& c);
 int RunHelp(Context& c);
 
@@ -142,6 +149,8 @@ const CommandSpec kCommands[] = {
     {"channels", 0, 1, {}, {}, nullptr, RunChannels},
     {"guide", 1, 3, {}, {}, CheckGuide, RunGuide},
     {"login", 3, 3, {}, {}, CheckLoginKind, RunLogin},
+    {"play", 1, 1, {"--user", "--password", "--kind", "--pulses", "--pulse-interval"},
+     {"--user", "--password"}, nullptr, RunPlay},
     {"upgrade", 0, 0, {"--current"}, {}, nullptr, RunUpgrade},
     {"userchannels", 0, 0, {"--user", "--password", "--kind", "--keyword", "--type", "--ascending"},
      {"--user", "--password"}, nullptr, RunUserChannels},
@@ -308,6 +317,62 @@ int RunUpgrade(Context& c) {
   Print(c, {check->Version(), Number(check->ForceUpgrade()), check->NewerAvailable() ? u"yes" : u"no",
             check->UpgradeMessage()});
   return kCliOk;
+}
+
+// What the main window does after a pulse, as the fourth column of a pulse
+// row.
+const char16_t* PulseAction(const PulseDecision& d) {
+  if (d.signOut) return u"signout";
+  if (d.stopPlayback) return u"stop";
+  if (d.balloon) return u"warn";
+  return u"keep";
+}
+
+// Signs in, plays the channel as a double click in the client does (fee
+// check, stream address, paid period) and prints the stream address, the
+// remaining paid time as sent and the expiry warning, if any. With --pulses
+// it then pulses as the client's pulse timer does and prints a row per
+// pulse: number, status, remaining time, action, text. Signs out at the end.
+int RunPlay(Context& c) {
+  if (!Connect(c, Reach::kCatalogue)) return kCliFailed;
+  Text text;
+  if (SignIn(c, c.cli.Option("--kind", u"store"), c.cli.Option("--user"), c.cli.Option("--password"),
+             text) != kLoginOk)
+    return Fail(c, text);
+
+  Text key = c.cli.operands[0];
+  const PlayDecision play = DecidePlay(c.catalog, *c.login, key);
+  switch (play.outcome) {
+    case PlayOutcome::kPlay:
+      break;
+    case PlayOutcome::kRefused:
+      return SignOut(c, Fail(c, play.message));
+    case PlayOutcome::kNoAnswer:
+      return SignOut(c, Fail(c, Localised(u"LOGIN_NETWORK_ERROR")));
+    case PlayOutcome::kNotSignedIn:
+      return SignOut(c, Fail(c, Localised(u"LOGIN_NEED")));
+    case PlayOutcome::kUnknownChannel:
+    case PlayOutcome::kDeclined:
+      // The client stays silent here; the tool says the channel cannot play.
+      return SignOut(c, Fail(c, FormatText(Localised(u"TV_CHANNEL_INVALID"),
+                                           play.channel ? play.channel->name : key)));
+  }
+  Print(c, {play.streamAddress, play.remainingTime, play.balloon ? play.balloon->body : Text()});
+
+  const long long pulses = c.cli.Number("--pulses", 0);
+  const std::chrono::milliseconds interval(
+      c.cli.Number("--pulse-interval", PulsePeriodMs(c.login->Frequency())));
+  SessionPulse pulse(c.catalog, *c.login);
+  for (long long n = 1; n <= pulses; ++n) {
+    std::this_thread::sleep_for(interval);
+    const PulseDecision d = pulse.Run(key);
+    Print(c, {Number(n), Number(d.status), c.login->PulseTime(), PulseAction(d),
+              d.signOut ? d.message : d.balloon ? d.balloon->body : Text()});
+    if (d.stopPlayback) key.clear();  // nothing plays any more
+    // The service ended the session: the client signs the viewer out.
+    if (d.signOut) return SignOut(c, Fail(c, d.message));
+  }
+  return SignOut(c, kCliOk);
 }
 
 // The client's programme guide, made as at start-up (today loaded at once,

@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 #include "common/platform/code_page.h"
@@ -77,18 +78,23 @@ class CliProgramTest : public ::testing::Test {
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::create_directories(folder_);
     config_ = (folder_ / "config.ini").string();
-    std::filesystem::remove(config_);
-
-    std::string error;
-    started_ = std::time(nullptr);
-    ASSERT_TRUE(emulator_.Start(kScenario, &error)) << error;
-    for (const auto& [key, value] : emulator_.ClientSettings())
-      ASSERT_TRUE(SetProfileText(Utf8ToText(config_), u"KAVREL", Utf8ToText(key), Utf8ToText(value)));
+    StartEmulator(kScenario);
   }
   void TearDown() override {
-    emulator_.Stop();
+    emulator_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
+  }
+
+  // (Re)starts the emulator with `scenario` and points config.ini at it.
+  void StartEmulator(const std::string& scenario) {
+    emulator_ = std::make_unique<EmulatorProcess>();
+    std::filesystem::remove(config_);
+    std::string error;
+    started_ = std::time(nullptr);
+    ASSERT_TRUE(emulator_->Start(scenario, &error)) << error;
+    for (const auto& [key, value] : emulator_->ClientSettings())
+      ASSERT_TRUE(SetProfileText(Utf8ToText(config_), u"KAVREL", Utf8ToText(key), Utf8ToText(value)));
   }
 
   // Runs the program with the test's config.ini and the installation's
@@ -103,7 +109,7 @@ class CliProgramTest : public ::testing::Test {
   // The endpoints requested so far, as "server endpoint".
   std::vector<std::string> Requests() {
     std::vector<std::string> seen;
-    for (const std::string& line : emulator_.Log()) {
+    for (const std::string& line : emulator_->Log()) {
       const json entry = json::parse(line);
       seen.push_back(entry["server"].get<std::string>() + " " + entry["path"].get<std::string>());
     }
@@ -111,21 +117,23 @@ class CliProgramTest : public ::testing::Test {
   }
 
   void SetFault(const std::string& endpoint, const std::string& mode) {
-    ASSERT_TRUE(emulator_.SetFault("primary", endpoint, mode));
+    ASSERT_TRUE(emulator_->SetFault("primary", endpoint, mode));
   }
 
-  // Whether `text` is the local end of a subscription with `hours` left when
-  // the emulator started (give or take the seconds the test took).
-  bool EndsAfter(const std::string& text, int hours) const {
+  // Whether `text` is the local end of a subscription with `seconds` left
+  // when the emulator started (give or take the seconds the test took), put
+  // between `before` and `after`.
+  bool EndsAfter(const std::string& text, std::time_t seconds, const std::string& before = "",
+                 const std::string& after = "") const {
     for (int late = -3; late <= 3; ++late)
-      if (text == LocalMinute(started_ + hours * 3600 + late)) return true;
+      if (text == before + LocalMinute(started_ + seconds + late) + after) return true;
     return false;
   }
 
   std::time_t started_ = 0;
   std::filesystem::path folder_;
   std::string config_;
-  EmulatorProcess emulator_;
+  std::unique_ptr<EmulatorProcess> emulator_;
 };
 
 TEST_F(CliProgramTest, HandshakeAndCatalogue) {
@@ -255,10 +263,10 @@ TEST_F(CliProgramTest, UserChannelsShowThePanelsRows) {
   EXPECT_EQ(rows[0], (Row{"1", "KBC 뉴스", "Free", "Unlimited"}));
   ASSERT_EQ(rows[1].size(), 4u);
   EXPECT_EQ(Row(rows[1].begin(), rows[1].begin() + 3), (Row{"2", "Cinema Two", "Paid"}));
-  EXPECT_TRUE(EndsAfter(rows[1][3], 240)) << rows[1][3];
+  EXPECT_TRUE(EndsAfter(rows[1][3], 240 * 3600)) << rows[1][3];
   ASSERT_EQ(rows[2].size(), 4u);
   EXPECT_EQ(Row(rows[2].begin(), rows[2].begin() + 3), (Row{"3", "Cinema One", "Paid"}));
-  EXPECT_TRUE(EndsAfter(rows[2][3], 72)) << rows[2][3];
+  EXPECT_TRUE(EndsAfter(rows[2][3], 72 * 3600)) << rows[2][3];
 
   rows = run({"--ascending"});
   ASSERT_EQ(rows.size(), 3u);
@@ -279,10 +287,112 @@ TEST_F(CliProgramTest, UserChannelsShowThePanelsRows) {
   EXPECT_EQ(o.err, "kavrel-cli: The user name or the password is wrong.\n");
 }
 
+// The scenario with two more paid channels: one the store account may not
+// watch, and one whose paid period ends 5.4 s after the emulator starts.
+// The account is signed out after two failing pulses in a row.
+std::string PlayScenario(int pulseStatus) {
+  json scenario = json::parse(kScenario);
+  scenario["channels"].push_back({{"id", "104"}, {"code", "film3"}, {"name", "Cinema Three"},
+                                  {"isCharge", 1}, {"stream", "rtmp://127.0.0.1/live/film3"}});
+  scenario["channels"].push_back({{"id", "105"}, {"code", "film4"}, {"name", "Short Film"},
+                                  {"isCharge", 1}, {"stream", "rtmp://127.0.0.1/live/film4"}});
+  scenario["groups"][1]["channels"] = {"102", "103", "104", "105"};
+  scenario["accounts"][0]["channels"]["105"] = {{"remainingHours", 0.0015}};
+  scenario["accounts"][0]["outRule"] = 2;
+  scenario["pulse"] = {{"status", pulseStatus}};
+  return scenario.dump();
+}
+
+const std::string kEndsOn = "Your subscription to this channel ends on ";
+
+// The fee check's stream address, deciphered; the remaining time as the
+// service sent it; the warning of a period ending within seven days.
+TEST_F(CliProgramTest, PlayPrintsTheStreamAddressOrTheRefusal) {
+  StartEmulator(PlayScenario(0));
+  const std::vector<std::string> account = {"--user", "store", "--password", "store123"};
+  auto play = [&](const std::string& key) {
+    std::vector<std::string> args = {"play", key};
+    args.insert(args.end(), account.begin(), account.end());
+    const Outcome o = Cli(args);
+    EXPECT_EQ(Requests().back(), "primary /pcUserLogout.action") << key;
+    return o;
+  };
+
+  Outcome o = play("1011");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "rtmp://127.0.0.1/live/news1\t0\t\n");
+  EXPECT_EQ(o.err, "");
+
+  o = play("1021");
+  EXPECT_EQ(o.status, 0) << o.err;
+  std::vector<std::vector<std::string>> rows = Rows(o.out);
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows[0].size(), 3u);
+  EXPECT_EQ(rows[0][0], "rtmp://127.0.0.1/live/film1");
+  EXPECT_NEAR(std::stoll(rows[0][1]), 72LL * 3600 * 1000, 60 * 1000);
+  EXPECT_TRUE(EndsAfter(rows[0][2], 72 * 3600, kEndsOn, ".")) << rows[0][2];
+  // Ten days left: no warning.
+  rows = Rows(play("1031").out);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].size(), 2u);  // the empty last field ends the line
+  EXPECT_EQ(rows[0][0], "rtmp://127.0.0.1/live/film2");
+
+  // Not entitled (status 2), and a key the catalogue does not have.
+  for (const auto& [key, name] : {std::pair<std::string, std::string>{"1041", "Cinema Three"}, {"9991", "9991"}}) {
+    o = play(key);
+    EXPECT_EQ(o.status, 1) << key;
+    EXPECT_EQ(o.out, "") << key;
+    EXPECT_EQ(o.err, "kavrel-cli: The channel \"" + name + "\" cannot be played at the moment.\n");
+  }
+
+  std::vector<std::string> wrong = {"play", "1011", "--user", "store", "--password", "wrong"};
+  o = Cli(wrong);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "kavrel-cli: The user name or the password is wrong.\n");
+}
+
+// A paid channel whose period runs out while it plays: the pulse after the
+// end stops it, as the client's pulse timer does; later pulses play nothing.
+TEST_F(CliProgramTest, PulseStopsAPaidChannelThatRanOut) {
+  StartEmulator(PlayScenario(0));
+  const Outcome o = Cli({"play", "1051", "--user", "store", "--password", "store123", "--pulses", "2",
+                         "--pulse-interval", "6000"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  const std::vector<std::vector<std::string>> rows = Rows(o.out);
+  ASSERT_EQ(rows.size(), 3u) << o.out;
+  ASSERT_EQ(rows[0].size(), 3u) << o.out;
+  EXPECT_EQ(rows[0][0], "rtmp://127.0.0.1/live/film4");
+  EXPECT_TRUE(EndsAfter(rows[0][2], 5, kEndsOn, ".")) << rows[0][2];  // warned at once
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"1", "0", "0", "stop"}));
+  EXPECT_EQ(rows[2], (std::vector<std::string>{"2", "0", "0", "keep"}));
+  EXPECT_EQ(Requests().back(), "primary /pcUserLogout.action");
+}
+
+// Failing pulses: the second in a row reaches the account's sign-out rule;
+// the tool stops there and signs out, as the client does.
+TEST_F(CliProgramTest, FailingPulsesSignTheViewerOut) {
+  StartEmulator(PlayScenario(1));
+  const Outcome o = Cli({"play", "1011", "--user", "store", "--password", "store123", "--pulses", "5",
+                         "--pulse-interval", "0"});
+  EXPECT_EQ(o.status, 1);
+  const std::vector<std::vector<std::string>> rows = Rows(o.out);
+  ASSERT_EQ(rows.size(), 3u) << o.out;
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"1", "1", "0", "keep"}));
+  ASSERT_EQ(rows[2].size(), 5u) << o.out;
+  EXPECT_EQ(Rows(o.out)[2][3], "signout");
+  EXPECT_EQ(rows[2][4].rfind("You have been signed out:", 0), 0u) << rows[2][4];
+  EXPECT_EQ(o.err, "kavrel-cli: " + rows[2][4] + "\n");
+  std::size_t pulses = 0;
+  for (const std::string& r : Requests()) pulses += r == "primary /pcPluse.action";
+  EXPECT_EQ(pulses, 2u);
+  EXPECT_EQ(Requests().back(), "primary /pcUserLogout.action");
+}
+
 // The first server is down: the handshake moves on to the second, which
 // then serves the catalogue, as in the client.
 TEST_F(CliProgramTest, MovesPastADownServer) {
-  ASSERT_TRUE(emulator_.SetDown("primary", true));
+  ASSERT_TRUE(emulator_->SetDown("primary", true));
   Outcome o = Cli({"groups"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "g1\t뉴스 News\tnews\ng2\tMovies\tmovies\n");
@@ -290,10 +400,11 @@ TEST_F(CliProgramTest, MovesPastADownServer) {
 }
 
 TEST_F(CliProgramTest, UnreachableServiceFailsEveryCommandWithTheLocalisedText) {
-  emulator_.Stop();
+  emulator_->Stop();
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"handshake"}, {"groups"}, {"channels", "g1"},
         {"login", "store", "store", "store123"}, {"upgrade"}, {"guide", "next"},
+        {"play", "1011", "--user", "store", "--password", "store123"},
         {"userchannels", "--user", "store", "--password", "store123"}}) {
     const Outcome o = Cli(args);
     EXPECT_EQ(o.status, 1) << args[0];

@@ -61,6 +61,17 @@ TEST(CliParseTest, BadUseIsRefused) {
       {"userchannels", "--user", "u", "--password", "p", "--kind", "authorized"},
       {"userchannels", "--user", "u", "--password", "p", "--ascending", "--ascending"},
       {"userchannels", "--user", "u", "--password", "p", "--keyword"},
+      {"play"},
+      {"play", "1011"},
+      {"play", "1011", "--user", "u"},
+      {"play", "1011", "1021", "--user", "u", "--password", "p"},
+      {"play", "1011", "--user", "u", "--password", "p", "--kind", "authorized"},
+      {"play", "1011", "--user", "u", "--password", "p", "--pulses", "-1"},
+      {"play", "1011", "--user", "u", "--password", "p", "--pulses", "x"},
+      {"play", "1011", "--user", "u", "--password", "p", "--pulses", "100001"},
+      {"play", "1011", "--user", "u", "--password", "p", "--pulse-interval", "86400001"},
+      {"play", "1011", "--user", "u", "--password", "p", "--pulse-interval", "1e3"},
+      {"login", "store", "u", "p", "--pulses", "1"},
   };
   for (const auto& c : cases) {
     CliInvocation cli;
@@ -90,6 +101,9 @@ TEST(CliParseTest, OptionsStandAnywhereAndDoubleDashEndsThem) {
       {{"upgrade", "--current", "--1"}, "upgrade", {}, {{"--current", "--1"}}},
       {{"login", "authorized", "u", "-p"}, "login", {"authorized", "u", "-p"}, {}},
       {{"guide", "day", "2", "101"}, "guide", {"day", "2", "101"}, {}},
+      {{"play", "1011", "--pulses", "3", "--user", "u", "--password", "p", "--pulse-interval", "0"},
+       "play", {"1011"},
+       {{"--pulses", "3"}, {"--user", "u"}, {"--password", "p"}, {"--pulse-interval", "0"}}},
       {{"userchannels", "--ascending", "--user", "u", "--password", "p", "--type", "paid", "--keyword", "뉴스"},
        "userchannels", {},
        {{"--ascending", ""}, {"--user", "u"}, {"--password", "p"}, {"--type", "paid"}, {"--keyword", "뉴스"}}},
