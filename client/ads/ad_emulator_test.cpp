@@ -207,8 +207,9 @@ TEST_F(AdEmulatorTest, PackagesAcrossRuns) {
   EXPECT_EQ(current_[0].showTime, u"15");
   EXPECT_GT(ReadAdNumber(current_[0].endTime), 1700000000);
   EXPECT_EQ(current_[0].feelTimes.size(), 2u);
-  EXPECT_EQ(target_->MessagesOf(WM_AD_READY).front(),
-            (RecordingMessageTarget::Message{WM_AD_READY, 0, 0, true}));
+  const auto ready = target_->MessagesOf(WM_AD_READY);
+  ASSERT_FALSE(ready.empty());
+  EXPECT_EQ(ready.front(), (RecordingMessageTarget::Message{WM_AD_READY, 0, 0, true}));
   ASSERT_EQ(posted.size(), 1u) << "the timed advertisement did not come up";
   EXPECT_EQ(postedShowTime, u"15");
   EXPECT_EQ(postedPage, P("Advertise/send/s1/index.html"));
