@@ -265,6 +265,23 @@ TEST_F(UiFixture, EditInsertsPastedText) {
   EXPECT_EQ(sink.Types(), u"textchanged");
 }
 
+// Tab walks the controls that take the keyboard in tree order, skipping
+// hidden pages and disabled boxes, and wraps around both ways.
+TEST_F(UiFixture, TabMovesTheFocusInTreeOrder) {
+  Load(u"<VerticalLayout><Edit name='id' height='20'/><Button name='b' height='20'/>"
+       u"<Edit name='off' height='20' enabled='false'/>"
+       u"<TabLayout height='40'><Edit name='pwd'/><Edit name='hidden'/></TabLayout>"
+       u"<List name='list'/></VerticalLayout>");
+  std::vector<Text> seen;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(manager.FocusNext());
+    seen.push_back(manager.GetFocus()->GetName());
+  }
+  EXPECT_EQ(seen, (std::vector<Text>{u"id", u"pwd", u"list", u"id"}));
+  ASSERT_TRUE(manager.FocusNext(true));
+  EXPECT_EQ(manager.GetFocus()->GetName(), u"list");
+}
+
 // "selectedid" picks the skin's row once it is added, without a
 // notification; rows inserted above keep the same row selected.
 TEST_F(UiFixture, ComboSelectedIdAndInsertedRows) {

@@ -228,6 +228,30 @@ bool CControlManagerUI::Wheel(UiPoint p, int delta) {
   return false;
 }
 
+bool CControlManagerUI::FocusNext(bool backwards) {
+  if (!root_) return false;
+  std::vector<CControlUI*> order;
+  root_->Find([&order](CControlUI* c) {
+    if (!c->WantsFocus() || !c->IsEnabled()) return false;
+    for (CControlUI* p = c; p; p = p->GetParent()) {
+      if (!p->IsVisible()) return false;
+    }
+    order.push_back(c);
+    return false;
+  });
+  if (order.empty()) return false;
+  auto it = std::find(order.begin(), order.end(), focus_);
+  size_t next = 0;
+  if (it == order.end()) {
+    next = backwards ? order.size() - 1 : 0;
+  } else {
+    size_t at = static_cast<size_t>(it - order.begin());
+    next = backwards ? (at + order.size() - 1) % order.size() : (at + 1) % order.size();
+  }
+  SetFocus(order[next]);
+  return true;
+}
+
 void CControlManagerUI::SetFocus(CControlUI* control) {
   if (control == focus_) return;
   UiEvent e;

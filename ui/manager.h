@@ -87,6 +87,10 @@ class CControlManagerUI {
   bool Wheel(UiPoint p, int delta);
 
   CControlUI* GetFocus() const { return focus_; }
+  // Moves the focus to the next (or previous) control that takes the
+  // keyboard, visible and enabled, in the order of the tree, wrapping
+  // around (the Tab key). False when there is none.
+  bool FocusNext(bool backwards = false);
   // The control under the mouse (null when none).
   CControlUI* GetHover() const { return hover_; }
 

@@ -514,6 +514,7 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
       }
       return Char(static_cast<char16_t>(wParam));
     case WM_KEYDOWN:
+      if (wParam == VK_TAB) return FocusNext(::GetKeyState(VK_SHIFT) < 0);
       return KeyDown(ToKey(wParam));
     case WM_IME_STARTCOMPOSITION:
       // The text being composed (a Hangul syllable) shows at the caret of

@@ -122,6 +122,8 @@ TEST_F(UiWindow, MouseAndKeyboardMessagesBecomeNotifications) {
   wnd.SendMessage(WM_KEYDOWN, VK_RETURN);
   EXPECT_EQ(wnd.types.back(), u"return");
   EXPECT_EQ(wnd.senders.back(), edit);
+  wnd.SendMessage(WM_KEYDOWN, VK_TAB);
+  EXPECT_EQ(wnd.pm.GetFocus(), wnd.Find(u"list"));
 }
 
 TEST_F(UiWindow, ListRowsReportClicksAndDoubleClicks) {
