@@ -31,6 +31,7 @@ TestHttpResponse Route(const TestHttpRequest& request) {
     return {200, "late"};
   }
   if (request.target == "/collected") return {200, "stored"};
+  if (request.target == "/hangup" || request.target == "/hangup-post") return {0, ""};
   return {200, "ok"};
 }
 
@@ -138,6 +139,19 @@ TEST(HttpSessionFailureTest, RefusedConnectionAndBadAddressFail) {
 
   const HttpResult badAddress = session->Get(u"not an address");
   EXPECT_FALSE(badAddress.ok);
+}
+
+// A server that reads the request and closes the connection without a byte
+// of answer has answered nothing: the failure, for GETs and posts alike.
+TEST(HttpSessionFailureTest, ConnectionClosedWithoutAnAnswerFails) {
+  LoopbackServer server;
+  auto session = RealHttpPlatform().Open(ServiceOptions());
+  const HttpResult get = session->Get(server.Url("/hangup"));
+  EXPECT_FALSE(get.ok) << "status " << get.statusCode;
+  const HttpResult once = session->Get(server.Url("/hangup"), 100);
+  EXPECT_FALSE(once.ok) << "status " << once.statusCode;
+  const HttpResult post = session->PostForm(u"127.0.0.1", server.Port(), u"hangup-post", "mes=x");
+  EXPECT_FALSE(post.ok) << "status " << post.statusCode;
 }
 
 // A server that accepts and then stays silent ends in the failure once the

@@ -114,6 +114,7 @@ void TestHttpServer::Answer(StreamSocket& connection) {
     requests_.push_back(request);
   }
   const TestHttpResponse response = handler_(request);
+  if (response.status == 0) return;
   std::string reply = "HTTP/1.1 " + std::to_string(response.status) + " " +
                       Reason(response.status) + "\r\nContent-Length: " +
                       std::to_string(response.body.size()) +

@@ -25,7 +25,7 @@ struct TestHttpRequest {
 };
 
 struct TestHttpResponse {
-  int status = 200;
+  int status = 200;  // 0: close the connection without a byte of answer
   std::string body;
 };
 

@@ -119,9 +119,7 @@ class WinInetSession final : public HttpSession {
       result.failure = LastErrorText("InternetReadFile");
       return result;
     }
-    result.statusCode = StatusCode(request.get());
-    result.ok = true;
-    return result;
+    return Finish(request.get(), result);
   }
 
   HttpResult PostForm(const Text& host, std::uint16_t port, const Text& object,
@@ -156,12 +154,24 @@ class WinInetSession final : public HttpSession {
       result.failure = LastErrorText("InternetReadFile");
       return result;
     }
-    result.statusCode = StatusCode(request.get());
+    return Finish(request.get(), result);
+  }
+
+ private:
+  // Wine's WinINet reports a connection closed without a byte of answer as
+  // a success without a status; Windows reports a failure. No status line
+  // is no answer on every system.
+  static HttpResult& Finish(HINTERNET request, HttpResult& result) {
+    result.statusCode = StatusCode(request);
+    if (result.statusCode == 0) {
+      result.body.clear();
+      result.failure = "the server closed the connection without an answer";
+      return result;
+    }
     result.ok = true;
     return result;
   }
 
- private:
   void SetOption(DWORD option, std::uint32_t value) {
     if (value == kHttpPlatformDefault) return;
     DWORD v = value;
