@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes, as the service would send them, to every reader of
 // service answers in this module: handshake, catalogue, login, pulse and
-// logout through the HTTP seam, and the guide and account channel answers
-// and the remembered login directly. Nothing may crash, and what the readers
+// logout through the HTTP seam, and the fee check, guide and account channel
+// answers and the remembered login directly. Nothing may crash, and what the readers
 // keep must stay within what they promise.
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +9,10 @@
 #include <string>
 
 #include "client/foundation/settings_file.h"
+#include "client/foundation/stream_cipher.h"
 #include "client/service/login_form.h"
 #include "client/service/login_session.h"
+#include "client/service/play_flow.h"
 #include "client/service/programme_guide.h"
 #include "client/service/service_catalog.h"
 #include "client/service/user_channels.h"
@@ -58,6 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   session.LoginApp(u"viewer", u"pw", error);
   session.Pulse(error);
   session.Logout(error);
+
+  // The fee check's reader, the stream address and the paid-period rule.
+  const FeeAnswer fee = ReadFeeAnswer(text);
+  if (DecodeStreamAddress(fee.url).size() > 128) std::abort();
+  ExpiryWarnings warnings(world->clock);
+  const ExpiryWarnings::Decision expiry = warnings.Examine(u"1", fee.time);
+  if (!expiry.endDate.empty() && expiry.endDate.size() != 16) std::abort();  // "YYYY-MM-DD hh:mm"
 
   for (const TvRecord& record : ParseGuideAnswer(text, u"01"))
     if (record.dayTag != u"01") std::abort();
