@@ -479,6 +479,15 @@ class LanguageFile {
   std::filesystem::path scratch_;
 };
 
+// A path given on the command line, made absolute against the current
+// folder: the Windows profile functions would look for a bare file name in
+// the Windows folder instead.
+Text AbsolutePath(const Text& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), error);
+  return error ? path : absolute.u16string();
+}
+
 int BadUse(std::string& err, const std::string& why) {
   err += "kavrel-cli: " + why + "\n" + kUsage;
   return kCliBadUse;
@@ -595,11 +604,12 @@ int RunCli(const std::vector<Text>& args, std::string& out, std::string& err) {
     return BadUse(err, "--ansi-code-page is not supported here, or not for that code page");
   // The default config.ini lies beside the executable: take it before the
   // language file may move the program folder.
-  const Text configPath = cli.Option("--config", ProgramFolder() + SettingsFile::kFileName);
+  const Text configPath = cli.Has("--config") ? AbsolutePath(cli.Option("--config"))
+                                             : ProgramFolder() + SettingsFile::kFileName;
   if (cli.Has("--config") && !FileExists(configPath))
     return BadUse(err, "cannot read the settings file " + TextToUtf8(configPath));
   LanguageFile language;
-  if (cli.Has("--lang") && !language.Use(cli.Option("--lang"), why)) return BadUse(err, why);
+  if (cli.Has("--lang") && !language.Use(AbsolutePath(cli.Option("--lang")), why)) return BadUse(err, why);
 
   SettingsFile settings(configPath);
   Context context(cli, settings, out, err);

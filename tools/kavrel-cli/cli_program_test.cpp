@@ -24,7 +24,8 @@ using nlohmann::json;
 // Three servers; two groups sharing a paid channel; a free channel with a
 // guide of two programmes a day; a store account entitled to two paid
 // channels, and a blacklisted one; a newer version with a Korean message in
-// the service's code page 949.
+// the service's code page 949; an account that signs in only on a device it
+// has authorised.
 constexpr char kScenario[] = R"({
   "servers": [{"name": "primary"}, {"name": "second"}, {"name": "third"}],
   "channels": [
@@ -42,7 +43,8 @@ constexpr char kScenario[] = R"({
   "accounts": [
     {"user": "store", "password": "store123", "kind": "store",
      "channels": {"102": {"remainingHours": 72}, "103": {"remainingHours": 240}}},
-    {"user": "blocked", "password": "block123", "kind": "store", "blacklisted": true}
+    {"user": "blocked", "password": "block123", "kind": "store", "blacklisted": true},
+    {"user": "guarded", "password": "guard123", "kind": "store", "needsDeviceAuth": true}
   ],
   "upgrade": {"version": "1.5.0.6", "message": "새 버전 1.5.0.6", "force": 0, "codePage": 949}
 })";
@@ -169,6 +171,10 @@ TEST_F(CliProgramTest, LoginSignsInAndOutOrReportsTheRefusal) {
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), "primary /pcUserLogout.action");
   EXPECT_EQ(Cli({"login", "store", "store", "store123"}).status, 0);
+  // An account that needs the device authorised signs in that way only.
+  o = Cli({"login", "authorized", "guarded", "guard123"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "1\tSigned in.\n");
 
   const struct {
     std::vector<std::string> args;
@@ -178,6 +184,8 @@ TEST_F(CliProgramTest, LoginSignsInAndOutOrReportsTheRefusal) {
       {{"login", "app", "store", "store123"}, "-3", "This device is not authorised for the account."},
       {{"login", "store", "blocked", "block123"}, "-4",
        "This account has been blocked. Please contact customer service."},
+      {{"login", "store", "guarded", "guard123"}, "-6",
+       "This device must be authorised before you can sign in."},
   };
   for (const auto& r : refusals) {
     o = Cli(r.args);

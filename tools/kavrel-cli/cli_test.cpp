@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "client/foundation/settings_file.h"
 #include "common/platform/fake_http.h"
 #include "common/platform/files.h"
@@ -239,6 +241,25 @@ TEST_F(CliRunTest, RotatesPastAServerThatCannotBeReached) {
   EXPECT_EQ(Run({"groups"}), kCliFailed);
   EXPECT_EQ(http.RequestedUrls().size(), 3u);
   EXPECT_EQ(out, "");
+}
+
+// Paths relative to the current folder: the settings and the language file
+// are read there (the Windows profile functions alone would look for a bare
+// file name in the Windows folder).
+TEST_F(CliRunTest, RelativePathsAreTakenFromTheCurrentFolder) {
+  FakeHttp http;
+  WriteServers(u"http://one.test<EOF>");
+  http.Fail(u"http://one.test/");
+  WriteLanguage(folder + u"/languages/language.xml", "Offline");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(folder));
+  out.clear();
+  err.clear();
+  const int status = RunCli({u"handshake", u"--config", u"config.ini", u"--lang", u"languages/language.xml"}, out, err);
+  std::filesystem::current_path(before);
+  EXPECT_EQ(status, kCliFailed);
+  EXPECT_EQ(err, "kavrel-cli: Offline\n");
+  EXPECT_EQ(http.RequestedUrls(u"http://one.test/pcAuth.action").size(), 1u);
 }
 
 // Requests after the handshake that get no answer, or a useless one: the
