@@ -7,7 +7,6 @@
 #include "client/ads/sent_messages.h"
 #include "client/foundation/settings_file.h"
 #include "common/platform/files.h"
-#include "common/platform/folder_tree.h"
 #include "common/platform/http_session.h"
 #include "common/platform/program_folder.h"
 #include "common/xml/xml_document.h"
@@ -95,11 +94,6 @@ bool StorePackage(const std::string& body, const Text& zipFile, const Text& fold
     written = writer.Write(body.data() + at, std::min(kBodyBlock, body.size() - at));
   if (!writer.Close() || !written) return false;
   return ExtractPackage(zipFile, folder).opened;
-}
-
-const AdClock& SystemClock() {
-  static SystemAdClock* clock = new SystemAdClock;
-  return *clock;
 }
 
 }  // namespace

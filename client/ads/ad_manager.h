@@ -30,8 +30,8 @@
 #include <thread>
 #include <vector>
 
-#include "client/ads/ad_clock.h"
 #include "client/ads/ad_entry.h"
+#include "common/platform/clock.h"
 #include "common/platform/message_target.h"
 #include "common/platform/text.h"
 
@@ -46,7 +46,7 @@ constexpr char16_t kAdSeparator[] = u"<EOF>";
 struct AdManagerOptions {
   SettingsFile* settings = nullptr;  // nullptr: SettingsFile::Instance()
   Text programFolder;                // empty: ProgramFolder()
-  const AdClock* clock = nullptr;    // nullptr: the system clock
+  const Clock* clock = nullptr;      // nullptr: the system clock
   std::chrono::milliseconds scheduleInterval{5000};
 };
 
@@ -96,7 +96,7 @@ class CAdManager {
 
   SettingsFile& settings_;
   Text programFolder_;
-  const AdClock& clock_;
+  const Clock& clock_;
   std::chrono::milliseconds scheduleInterval_;
 
   mutable std::mutex mutex_;  // guards the flags below and currentSendList_

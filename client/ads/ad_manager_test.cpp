@@ -107,7 +107,7 @@ class AdManagerTest : public ::testing::Test {
   std::unique_ptr<SettingsFile> settings_;
   std::shared_ptr<RecordingMessageTarget> target_;
   FakeHttp http_;
-  ManualAdClock clock_{1796999390, 9 * 3600};  // 2026-12-11 23:29:50 local
+  ManualClock clock_{1796999390, 9 * 3600};  // 2026-12-11 23:29:50 local
   bool scheduled_ = false;
   std::vector<AdEntry> current_, saved_;
 };

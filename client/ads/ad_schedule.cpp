@@ -1,8 +1,9 @@
 #include "client/ads/ad_schedule.h"
 
 #include <cstdint>
-#include <ctime>
 #include <limits>
+
+#include "common/text/format.h"
 
 namespace kavrel {
 
@@ -22,9 +23,9 @@ std::int64_t ReadAdNumber(TextView text) {
   return value > kLimit ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(value);
 }
 
-int RunSchedulePass(std::vector<AdEntry>& entries, const AdClock& clock, MessageTarget& target) {
-  const std::int64_t now = clock.UtcSeconds();
-  const Text minute = clock.LocalMinuteText();
+int RunSchedulePass(std::vector<AdEntry>& entries, const Clock& clock, MessageTarget& target) {
+  const std::int64_t now = clock.Now();
+  const Text minute = LocalMinuteText(clock);
   int fired = 0;
   for (AdEntry& entry : entries) {
     if (ReadAdNumber(entry.endTime) < now) continue;
@@ -39,56 +40,10 @@ int RunSchedulePass(std::vector<AdEntry>& entries, const AdClock& clock, Message
   return fired;
 }
 
-// ---- clocks -------------------------------------------------------------------
-
-namespace {
-
-Text MinuteText(const std::tm& t) {
-  char buffer[32];
-  const std::size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M", &t);
-  return AsciiToText(std::string(buffer, n));
-}
-
-// std::localtime and std::gmtime share one buffer on some platforms.
-std::mutex& TimeLock() {
-  static std::mutex* lock = new std::mutex;
-  return *lock;
-}
-
-}  // namespace
-
-std::int64_t SystemAdClock::UtcSeconds() const { return static_cast<std::int64_t>(std::time(nullptr)); }
-
-Text SystemAdClock::LocalMinuteText() const {
-  const std::time_t now = std::time(nullptr);
-  std::lock_guard<std::mutex> lock(TimeLock());
-  const std::tm* t = std::localtime(&now);
-  return t ? MinuteText(*t) : Text();
-}
-
-ManualAdClock::ManualAdClock(std::int64_t utcSeconds, std::int64_t localOffsetSeconds)
-    : now_(utcSeconds), offset_(localOffsetSeconds) {}
-
-void ManualAdClock::Set(std::int64_t utcSeconds) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  now_ = utcSeconds;
-}
-
-void ManualAdClock::Advance(std::int64_t seconds) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  now_ += seconds;
-}
-
-std::int64_t ManualAdClock::UtcSeconds() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return now_;
-}
-
-Text ManualAdClock::LocalMinuteText() const {
-  const std::time_t local = static_cast<std::time_t>(UtcSeconds() + offset_);
-  std::lock_guard<std::mutex> lock(TimeLock());
-  const std::tm* t = std::gmtime(&local);
-  return t ? MinuteText(*t) : Text();
+Text LocalMinuteText(const Clock& clock) {
+  CalendarTime t;
+  if (!clock.LocalTime(clock.Now(), t)) return Text();
+  return FormatText(u"%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
 }
 
 }  // namespace kavrel

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "client/ads/ad_clock.h"
 #include "client/ads/ad_entry.h"
+#include "common/platform/clock.h"
 #include "common/platform/message_target.h"
 
 namespace kavrel {
@@ -14,6 +14,10 @@ namespace kavrel {
 // clock's local minute text is posted to `target` as WM_AD_READY with
 // (&entry.showTime, &entry.pagePath) and marked shown. Returns the number
 // of moments that fired. `entries` must outlive the posted pointers.
-int RunSchedulePass(std::vector<AdEntry>& entries, const AdClock& clock, MessageTarget& target);
+int RunSchedulePass(std::vector<AdEntry>& entries, const Clock& clock, MessageTarget& target);
+
+// The clock's local time as "YYYY-MM-DD hh:mm", as the catalogue writes show
+// moments; empty when the clock cannot convert its time.
+Text LocalMinuteText(const Clock& clock);
 
 }  // namespace kavrel

@@ -22,13 +22,15 @@ AdEntry TimedEntry(Text endTime, std::vector<Text> moments) {
   return e;
 }
 
-TEST(AdClockTest, ManualClockFormatsItsLocalMinute) {
-  ManualAdClock clock(kNow, kNine);
-  EXPECT_EQ(clock.LocalMinuteText(), u"2026-12-11 23:29");
+// The show moments are matched against the local minute in the catalogue's
+// own form; a time the clock cannot convert matches nothing.
+TEST(AdClockTest, LocalMinuteTextIsTheCataloguesForm) {
+  ManualClock clock(kNow, kNine);
+  EXPECT_EQ(LocalMinuteText(clock), u"2026-12-11 23:29");
   clock.Advance(10);
-  EXPECT_EQ(clock.LocalMinuteText(), u"2026-12-11 23:30");
-  EXPECT_EQ(clock.UtcSeconds(), kNow + 10);
-  EXPECT_EQ(SystemAdClock().LocalMinuteText().size(), 16u);
+  EXPECT_EQ(LocalMinuteText(clock), u"2026-12-11 23:30");
+  EXPECT_EQ(LocalMinuteText(SystemClock()).size(), 16u);
+  EXPECT_EQ(LocalMinuteText(ManualClock(-5)), u"");
 }
 
 // Two moments two minutes apart fire once each, in the pass inside their
@@ -38,7 +40,7 @@ TEST(AdScheduleTest, MomentsFireOnceInsideTheirMinute) {
   std::vector<AdEntry> entries{
       TimedEntry(AsciiToText(std::to_string(kNow + 3600)),
                  {u"2026-12-11 23:30", u"2026-12-11 23:32:00"})};
-  ManualAdClock clock(kNow, kNine);
+  ManualClock clock(kNow, kNine);
   RecordingMessageTarget target;
 
   const struct {
@@ -48,7 +50,7 @@ TEST(AdScheduleTest, MomentsFireOnceInsideTheirMinute) {
   int total = 0;
   for (const auto& pass : kPasses) {
     clock.Advance(pass.advance);
-    EXPECT_EQ(RunSchedulePass(entries, clock, target), pass.fired) << TextToUtf8(clock.LocalMinuteText());
+    EXPECT_EQ(RunSchedulePass(entries, clock, target), pass.fired) << TextToUtf8(LocalMinuteText(clock));
     total += pass.fired;
   }
   const auto messages = target.MessagesOf(WM_AD_READY);
@@ -78,7 +80,7 @@ TEST(AdScheduleTest, EndTimeDecidesWhetherAnEntryFires) {
       {u"never", 0},
       {u"-99999999999999999999999", 0},
   };
-  ManualAdClock clock(kNow + 15, kNine);  // 23:30:05 local
+  ManualClock clock(kNow + 15, kNine);  // 23:30:05 local
   for (const auto& c : kCases) {
     std::vector<AdEntry> entries{TimedEntry(c.endTime, {u"2026-12-11 23:30"})};
     RecordingMessageTarget target;

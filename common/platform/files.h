@@ -1,5 +1,5 @@
-// The files seam: whole-file reads and writes and simple questions about
-// paths. Paths are Texts in the platform's own form (backslashes on Windows;
+// The files seam: whole-file reads and writes, folders, and simple
+// questions about paths. Paths are Texts in the platform's own form (backslashes on Windows;
 // forward slashes work in both builds). Failures are values: false or empty.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/platform/text.h"
 
@@ -29,6 +30,17 @@ bool DeleteFileAt(const Text& path);
 // Creates one folder (its parent must exist). True when the folder exists
 // afterwards, also when it already did.
 bool CreateFolder(const Text& path);
+
+// The names (not paths) of the folders directly inside `folder`, without "."
+// and "..", in the platform's order; empty when it cannot be listed. A link
+// to a folder is listed as a folder.
+std::vector<Text> ListSubfolders(const Text& folder);
+
+// Deletes `folder`: its files (read-only ones too), its folders the same way,
+// then the folder itself. Links are deleted as links, never followed. True
+// when it is gone afterwards (also when it never was); false when something
+// below it could not be deleted.
+bool DeleteFolderTree(const Text& folder);
 
 // Moves a file to `to`, also to another volume. Never overwrites: false when
 // `to` exists already, or when the move fails.

@@ -1,11 +1,10 @@
-#include "common/platform/folder_tree.h"
+#include "common/platform/files.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "common/platform/file_stamp.h"
-#include "common/platform/files.h"
 
 namespace kavrel {
 namespace {

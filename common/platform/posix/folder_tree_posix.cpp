@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "common/platform/folder_tree.h"
+#include "common/platform/files.h"
 
 namespace kavrel {
 namespace {

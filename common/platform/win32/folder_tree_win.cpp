@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "common/platform/folder_tree.h"
+#include "common/platform/files.h"
 
 namespace kavrel {
 namespace {
