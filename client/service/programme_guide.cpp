@@ -4,6 +4,8 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "client/service/http_get.h"
@@ -23,21 +25,31 @@ void ReadChild(XmlDocument& doc, const char16_t* name, Text& field) {
   field = doc.FindChildElement(name) ? doc.ChildElementText() : Text();
 }
 
-bool HasTvId(const std::vector<GuideEntry>& out, const Text& tvId) {
-  for (const GuideEntry& entry : out)
-    if (entry.tvId == tvId) return true;
-  return false;
+// The tvIds of `out` (what the caller passed in and what was added since).
+std::unordered_set<Text> TvIdsOf(const std::vector<GuideEntry>& out) {
+  std::unordered_set<Text> ids;
+  for (const GuideEntry& entry : out) ids.insert(entry.tvId);
+  return ids;
 }
 
-Text TimeKey(const TvRecord& record, const ProgrammeItem& item) {
-  return record.dayTag + u":" + item.startTime;
+// True when the item's time key, the record's day tag, ":" and the item's
+// startTime, sorts before `now`; compared in place, without building the key.
+bool KeyBefore(const TvRecord& record, const ProgrammeItem& item, const Text& now) {
+  const Text& tag = record.dayTag;
+  const Text& time = item.startTime;
+  const std::size_t length = tag.size() + 1 + time.size();
+  for (std::size_t i = 0; i < length && i < now.size(); ++i) {
+    const char16_t c = i < tag.size() ? tag[i] : i == tag.size() ? u':' : time[i - tag.size() - 1];
+    if (c != now[i]) return c < now[i];
+  }
+  return length < now.size();
 }
 
 // Position of the first item of `record` whose key is not before `now`;
 // items.size() when every item lies before it.
 std::size_t FirstNotBefore(const TvRecord& record, const Text& now) {
   std::size_t i = 0;
-  while (i < record.items.size() && TimeKey(record, record.items[i]) < now) ++i;
+  while (i < record.items.size() && KeyBefore(record, record.items[i], now)) ++i;
   return i;
 }
 
@@ -78,6 +90,8 @@ std::vector<TvRecord> ParseGuideAnswer(const Text& answer, const Text& dayTag) {
 }
 
 struct ProgrammeGuide::State {
+  using Day = std::shared_ptr<const std::vector<TvRecord>>;
+
   State(const Clock& c, std::shared_ptr<MessageTarget> target)
       : clock(c), notifyWindow(std::move(target)) {}
 
@@ -90,7 +104,9 @@ struct ProgrammeGuide::State {
   mutable std::condition_variable idle;
   Text uuid;
   Text server;
-  std::vector<TvRecord> days[kDays];
+  // Replaced whole by each load, never changed in place: a query keeps the
+  // day it took without copying it.
+  Day days[kDays];
   bool loaded[kDays] = {false, false, false};       // a load completed with an answer
   bool loadedEmpty[kDays] = {false, false, false};  // ... and it held no channel
   bool loadRunning = false;                         // StartLoadDay's worker runs
@@ -101,11 +117,10 @@ struct ProgrammeGuide::State {
 
   bool LoadDay(int d);
   // The common first steps of a query: kGuideEntries with the day's records
-  // in `copy`, or the result the query answers at once.
-  int TakeDay(const std::shared_ptr<State>& self, int d, unsigned message, bool noLoad,
-              std::vector<TvRecord>& copy);
-  // A copy of day d when it is loaded with data; empty otherwise.
-  std::vector<TvRecord> LoadedDay(int d) const;
+  // in `day`, or the result the query answers at once.
+  int TakeDay(const std::shared_ptr<State>& self, int d, unsigned message, bool noLoad, Day& day);
+  // Day d when it is loaded with data; null otherwise.
+  Day LoadedDay(int d) const;
   void WorkerDone(bool loadWorker);
   // StartLoadDay: LoadDay(d) on a worker that then posts `message`.
   static void StartLoad(const std::shared_ptr<State>& state, int d, unsigned message);
@@ -133,15 +148,15 @@ bool ProgrammeGuide::State::LoadDay(int d) {
   if (!HttpGetText(url, answer, error)) return false;
   std::vector<TvRecord> records = ParseGuideAnswer(answer, FormatText(u"%02d", created.day + d));
   std::lock_guard<std::mutex> lock(mutex);
-  days[d] = std::move(records);
+  loadedEmpty[d] = records.empty();
+  days[d] = std::make_shared<const std::vector<TvRecord>>(std::move(records));
   loaded[d] = true;
-  loadedEmpty[d] = days[d].empty();
   return true;
 }
 
-std::vector<TvRecord> ProgrammeGuide::State::LoadedDay(int d) const {
+ProgrammeGuide::State::Day ProgrammeGuide::State::LoadedDay(int d) const {
   std::lock_guard<std::mutex> lock(mutex);
-  if (!loaded[d] || loadedEmpty[d]) return {};
+  if (!loaded[d] || loadedEmpty[d]) return nullptr;
   return days[d];
 }
 
@@ -159,13 +174,13 @@ Text ProgrammeGuide::State::NowKey() const {
 }
 
 int ProgrammeGuide::State::TakeDay(const std::shared_ptr<State>& self, int d, unsigned message,
-                                   bool noLoad, std::vector<TvRecord>& copy) {
+                                   bool noLoad, Day& day) {
   {
     std::lock_guard<std::mutex> lock(mutex);
     if (loadedEmpty[d]) return kGuideNothing;
-    copy = loaded[d] ? days[d] : std::vector<TvRecord>();
+    day = loaded[d] ? days[d] : nullptr;
   }
-  if (!copy.empty()) return kGuideEntries;
+  if (day && !day->empty()) return kGuideEntries;
   if (noLoad) return kGuideNoData;
   StartLoad(self, d, message);
   return kGuideLoadStarted;
@@ -206,7 +221,7 @@ ProgrammeGuide::ProgrammeGuide(const Text& uuid, const Text& server,
   try {
     std::thread([state = state_] {
       for (int d = 1; d < kDays; ++d)
-        if (state->LoadedDay(d).empty()) state->LoadDay(d);
+        if (!state->LoadedDay(d)) state->LoadDay(d);
       state->WorkerDone(false);
     }).detach();
   } catch (const std::system_error&) {
@@ -227,54 +242,69 @@ bool ProgrammeGuide::LoadDay(int d) { return state_->LoadDay(d); }
 void ProgrammeGuide::StartLoadDay(int d, unsigned message) { State::StartLoad(state_, d, message); }
 
 int ProgrammeGuide::NowPlaying(std::vector<GuideEntry>& out, bool noLoad) {
-  std::vector<TvRecord> today;
+  State::Day today;
   const int taken = state_->TakeDay(state_, 0, WM_GUIDE_PLAYING_READY, noLoad, today);
   if (taken != kGuideEntries) return taken;
   const Text now = state_->NowKey();
-  for (const TvRecord& record : today) {
+  std::unordered_set<Text> listed = TvIdsOf(out);
+  for (const TvRecord& record : *today) {
     const std::size_t next = FirstNotBefore(record, now);
     // Nothing has started yet, or the day's last programme has: no entry.
     if (next == 0 || next == record.items.size()) continue;
-    if (HasTvId(out, record.tvId)) continue;
+    if (!listed.insert(record.tvId).second) continue;
     out.push_back({record.tvId, record.tvName, record.items[next - 1]});
   }
   return out.empty() ? kGuideNothing : kGuideEntries;
 }
 
 int ProgrammeGuide::NextProgrammes(std::vector<GuideEntry>& out, bool noLoad) {
-  std::vector<TvRecord> days[kDays];
+  State::Day days[kDays];
   const int taken = state_->TakeDay(state_, 0, WM_GUIDE_PLAYLIST_READY, noLoad, days[0]);
   if (taken != kGuideEntries) return taken;
   days[1] = state_->LoadedDay(1);
   days[2] = state_->LoadedDay(2);
   const Text now = state_->NowKey();
 
-  std::vector<Text> ids;
-  for (int d = 0; d < 2; ++d)
-    for (const TvRecord& record : days[d]) {
-      bool known = false;
-      for (const Text& id : ids) known = known || id == record.tvId;
-      if (!known) ids.push_back(record.tvId);
-    }
-
-  for (const Text& id : ids)
-    for (const std::vector<TvRecord>& day : days)
-      for (const TvRecord& record : day) {
-        if (record.tvId != id || HasTvId(out, id)) continue;
-        const std::size_t next = FirstNotBefore(record, now);
-        if (next < record.items.size()) out.push_back({record.tvId, record.tvName, record.items[next]});
+  // The channels of today and tomorrow in order of first appearance, each
+  // with its records of the three days, day by day.
+  std::vector<const Text*> ids;
+  std::unordered_map<Text, std::vector<const TvRecord*>> recordsOf;
+  for (int d = 0; d < kDays; ++d) {
+    if (!days[d]) continue;
+    for (const TvRecord& record : *days[d]) {
+      auto found = recordsOf.find(record.tvId);
+      if (found == recordsOf.end()) {
+        if (d == 2) continue;  // a channel of the third day only is not asked about
+        found = recordsOf.emplace(record.tvId, std::vector<const TvRecord*>()).first;
+        ids.push_back(&found->first);
       }
+      found->second.push_back(&record);
+    }
+  }
+
+  std::unordered_set<Text> listed = TvIdsOf(out);
+  for (const Text* id : ids) {
+    if (listed.count(*id)) continue;
+    for (const TvRecord* record : recordsOf[*id]) {
+      const std::size_t next = FirstNotBefore(*record, now);
+      if (next < record->items.size()) {
+        out.push_back({record->tvId, record->tvName, record->items[next]});
+        listed.insert(*id);
+        break;
+      }
+    }
+  }
   return out.empty() ? kGuideNothing : kGuideEntries;
 }
 
 int ProgrammeGuide::DayProgrammes(int d, const Text& tvId, std::vector<GuideEntry>& out,
                                   bool noLoad) {
   if (d < 0 || d >= kDays) return kGuideNothing;
-  std::vector<TvRecord> day;
+  State::Day day;
   const int taken =
       state_->TakeDay(state_, d, WM_GUIDE_DAY1_READY + static_cast<unsigned>(d), noLoad, day);
   if (taken != kGuideEntries) return taken;
-  for (const TvRecord& record : day)
+  for (const TvRecord& record : *day)
     if (record.tvId == tvId)
       for (const ProgrammeItem& item : record.items) out.push_back({record.tvId, record.tvName, item});
   return out.empty() ? kGuideNothing : kGuideEntries;

@@ -156,6 +156,32 @@ TEST_F(ProgrammeGuideTest, NowPlayingAndNextProgrammes) {
   EXPECT_EQ(http.RequestedUrls().size(), 3u);  // every day had data: no new load
 }
 
+// Whose next programme is listed, and in which order: channels in order of
+// first appearance today, then tomorrow; for each, the first of its records
+// (day by day, a channel may have two resIds) with a programme ahead; none
+// for a channel of the third day only or one the caller listed already.
+TEST_F(ProgrammeGuideTest, NextProgrammesPicksOneRecordPerChannel) {
+  http.Answer(DayUrl("2024-03-01"), Guide(Tv("1", "r1", "One", {"08:00:00"}) +
+                                          Tv("2", "r2", "Two", {"11:00:00"}) +
+                                          Tv("1", "r9", "One bis", {"08:30:00", "09:45:00"})));
+  http.Answer(DayUrl("2024-03-02"), Guide(Tv("4", "r4", "Four", {"05:00:00"}) +
+                                          Tv("1", "r1", "One", {"06:00:00"})));
+  http.Answer(DayUrl("2024-03-03"), Guide(Tv("5", "r5", "Five", {"07:00:00"}) +
+                                          Tv("4", "r4", "Four", {"08:00:00"})));
+  Create();
+  std::vector<GuideEntry> next;
+  EXPECT_EQ(guide->NextProgrammes(next, false), kGuideEntries);
+  EXPECT_EQ(Titles(next), (std::vector<Text>{u"One bis 09:45:00", u"Two 11:00:00", u"Four 05:00:00"}));
+
+  std::vector<GuideEntry> listed = {{u"2", u"Two", {u"mine", u"", u"", u""}}};
+  EXPECT_EQ(guide->NextProgrammes(listed, false), kGuideEntries);
+  EXPECT_EQ(Titles(listed), (std::vector<Text>{u"mine", u"One bis 09:45:00", u"Four 05:00:00"}));
+
+  std::vector<GuideEntry> now = {{u"1", u"One", {u"mine", u"", u"", u""}}};
+  EXPECT_EQ(guide->NowPlaying(now, false), kGuideEntries);
+  EXPECT_EQ(Titles(now), (std::vector<Text>{u"mine"})) << "One is listed; Two has not started";
+}
+
 // On the 31st the days are tagged 31, 32 and 33, so tomorrow's programmes
 // still sort after tonight's.
 TEST_F(ProgrammeGuideTest, DayTagsDoNotWrapAtTheMonthEnd) {
