@@ -267,6 +267,14 @@ bool LoginSession::Logout(Text& error) {
   }
 }
 
+void LoginSession::ForgetSignIn() {
+  signedIn = false;
+  loginType.clear();
+  userId.clear();
+  password.clear();
+  settings_.WriteValue(kLoginCodeKey, Text(), true);  // an empty value is written plain
+}
+
 int LoginSession::Pulse(Text& error) {
   pulseTime.clear();
   pulseStatus = kPulseNoAnswer;

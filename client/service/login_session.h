@@ -67,6 +67,10 @@ class LoginSession {
   bool Logout(Text& error);
   // One keep-alive; answers pulseStatus (kPulseNoAnswer without an answer).
   int Pulse(Text& error);
+  // Signs the viewer out locally, without a request: what the main window
+  // does when a logout request could not be made. The credentials and the
+  // remembered "logincode" are emptied.
+  void ForgetSignIn();
 
   bool GetCredentials(Text& userId, Text& password, Text& error) const;
   bool GetUserId(Text& userId, Text& error) const;

@@ -192,6 +192,21 @@ TEST_F(LoginSessionTest, RenewsTheDeviceIdentityOnMinusFive) {
   EXPECT_EQ(renewals, 1);
 }
 
+// A logout that could not be made: the main window forgets the sign-in
+// itself, and the next login asks the service again.
+TEST_F(LoginSessionTest, ForgetSignInWithoutARequest) {
+  SignIn();
+  session.ForgetSignIn();
+  EXPECT_FALSE(session.IsSignedIn());
+  EXPECT_EQ(session.LoginType(), u"");
+  Text user, password, error;
+  EXPECT_FALSE(session.GetCredentials(user, password, error));
+  EXPECT_EQ(settings().ReadValue(u"logincode", false), u"");
+  EXPECT_TRUE(http.Requests().empty());
+  EXPECT_EQ(session.LoginStore(u"viewer", u"pw", error), 1);
+  EXPECT_EQ(http.RequestedUrls(u"http://a/pcUserLogin.action").size(), 1u);
+}
+
 TEST_F(LoginSessionTest, LogoutByStatus) {
   Text error;
   EXPECT_FALSE(session.Logout(error));
