@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <system_error>
 #include <thread>
 
@@ -177,13 +178,13 @@ bool Takes(const CommandSpec& command, const std::string& option) {
 // What a command works with. The catalogue and the login session are the
 // tool's own instances over the chosen config.ini, not the process-wide ones.
 struct Context {
-  Context(const CliInvocation& invocation, SettingsFile& settingsFile, std::string& o, std::string& e)
+  Context(const CliInvocation& invocation, SettingsFile& settingsFile, std::ostream& o, std::ostream& e)
       : cli(invocation), settings(settingsFile), out(o), err(e), catalog(settingsFile) {}
 
   const CliInvocation& cli;
   SettingsFile& settings;
-  std::string& out;
-  std::string& err;
+  std::ostream& out;
+  std::ostream& err;
   ServiceCatalog catalog;
   std::unique_ptr<LoginSession> login;
 };
@@ -197,10 +198,11 @@ Text Localised(const char16_t* key) {
   return text.empty() ? Text(key) : text;
 }
 
-void Print(Context& c, const std::vector<Text>& fields) { c.out += FormatRow(fields); }
+// Each row is passed on at once: play's pulse rows come a "frequency" apart.
+void Print(Context& c, const std::vector<Text>& fields) { c.out << FormatRow(fields) << std::flush; }
 
 int Fail(Context& c, const Text& text) {
-  c.err += "kavrel-cli: " + TextToUtf8(text) + "\n";
+  c.err << "kavrel-cli: " << TextToUtf8(text) << std::endl;
   return kCliFailed;
 }
 
@@ -218,7 +220,7 @@ enum class Reach {
 bool Connect(Context& c, Reach reach) {
   const std::vector<Text> servers = ReadServerList(c.settings);
   if (servers.empty()) {
-    c.err += "kavrel-cli: no service server in " + TextToUtf8(c.settings.Path()) + "\n";
+    c.err << "kavrel-cli: no service server in " << TextToUtf8(c.settings.Path()) << "\n";
     Fail(c, Localised(u"LOGIN_NETWORK_ERROR"));
     return false;
   }
@@ -421,7 +423,7 @@ int RunUserChannels(Context& c) {
 }
 
 int RunHelp(Context& c) {
-  c.out += kUsage;
+  c.out << kUsage;
   return kCliOk;
 }
 
@@ -488,8 +490,8 @@ Text AbsolutePath(const Text& path) {
   return error ? path : absolute.u16string();
 }
 
-int BadUse(std::string& err, const std::string& why) {
-  err += "kavrel-cli: " + why + "\n" + kUsage;
+int BadUse(std::ostream& err, const std::string& why) {
+  err << "kavrel-cli: " << why << "\n" << kUsage << std::flush;
   return kCliBadUse;
 }
 
@@ -594,7 +596,7 @@ std::string FormatRow(const std::vector<Text>& fields) {
   return row + "\n";
 }
 
-int RunCli(const std::vector<Text>& args, std::string& out, std::string& err) {
+int RunCli(const std::vector<Text>& args, std::ostream& out, std::ostream& err) {
   CliInvocation cli;
   std::string why;
   if (!ParseCliArguments(args, cli, why)) return BadUse(err, why);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,9 @@ bool ParseCliArguments(const std::vector<Text>& args, CliInvocation& invocation,
 // the service can never split or shift a row.
 std::string FormatRow(const std::vector<Text>& fields);
 
-// Runs the tool on `args` (without the program name). The rows go to `out`;
-// failures and bad use leave their text in `err`. Answers the exit status.
-int RunCli(const std::vector<Text>& args, std::string& out, std::string& err);
+// Runs the tool on `args` (without the program name). The rows go to `out`
+// (UTF-8), each flushed as soon as it is known; failures and bad use leave
+// their text in `err`. Answers the exit status.
+int RunCli(const std::vector<Text>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace kavrel

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "client/foundation/settings_file.h"
 #include "common/platform/fake_http.h"
@@ -15,6 +16,15 @@ std::vector<Text> Args(const std::vector<std::string>& utf8) {
   std::vector<Text> args;
   for (const std::string& a : utf8) args.push_back(Utf8ToText(a));
   return args;
+}
+
+// Runs the tool, collecting what it prints.
+int RunTool(const std::vector<Text>& args, std::string& out, std::string& err) {
+  std::ostringstream o, e;
+  const int status = RunCli(args, o, e);
+  out = o.str();
+  err = e.str();
+  return status;
 }
 
 std::string Joined(const std::vector<std::string>& args) {
@@ -172,7 +182,7 @@ class CliRunTest : public ::testing::Test {
     std::vector<Text> texts = Args(args);
     texts.push_back(u"--config");
     texts.push_back(config);
-    return RunCli(texts, out, err);
+    return RunTool(texts, out, err);
   }
 
   Text folder, config;
@@ -190,7 +200,7 @@ TEST_F(CliRunTest, BadUsePrintsTheReasonAndTheUsage) {
 
   out.clear();
   err.clear();
-  EXPECT_EQ(RunCli({u"groups", u"--config", folder + u"/none.ini"}, out, err), kCliBadUse);
+  EXPECT_EQ(RunTool({u"groups", u"--config", folder + u"/none.ini"}, out, err), kCliBadUse);
 
   EXPECT_EQ(Run({"help"}), kCliOk);
   EXPECT_EQ(out.rfind("usage: kavrel-cli", 0), 0u);
@@ -255,7 +265,8 @@ TEST_F(CliRunTest, RelativePathsAreTakenFromTheCurrentFolder) {
   std::filesystem::current_path(std::filesystem::path(folder));
   out.clear();
   err.clear();
-  const int status = RunCli({u"handshake", u"--config", u"config.ini", u"--lang", u"languages/language.xml"}, out, err);
+  const int status =
+      RunTool({u"handshake", u"--config", u"config.ini", u"--lang", u"languages/language.xml"}, out, err);
   std::filesystem::current_path(before);
   EXPECT_EQ(status, kCliFailed);
   EXPECT_EQ(err, "kavrel-cli: Offline\n");
