@@ -48,8 +48,8 @@ constexpr int kFeeSilentRefusal = 4;
 // A paid period that ends within this many milliseconds is warned about.
 constexpr std::int64_t kExpiryWarningWindowMs = 7LL * 24 * 3600 * 1000;
 
-// The pulse timer's period when the login answer gave none (0 or less):
-// the timer never runs faster than this fallback.
+// The pulse timer's period when the login answer gave no positive
+// "frequency": a timer of 0 ms would pulse the service without pause.
 constexpr int kFallbackPulsePeriodMs = 60000;
 
 // The fee check's answer: "status" (kFeeStatusMissing when absent), "url"
