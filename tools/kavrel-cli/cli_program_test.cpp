@@ -421,6 +421,24 @@ TEST_F(CliProgramTest, UnreachableServiceFailsEveryCommandWithTheLocalisedText) 
   }
 }
 
+// A service that refuses this device: nothing that needs the device's
+// identity works, but the upgrade check, which needs none, still does.
+TEST_F(CliProgramTest, RefusedDevice) {
+  json scenario = json::parse(kScenario);
+  scenario["handshake"] = {{"refuse", true}};
+  StartEmulator(scenario.dump());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"handshake"}, {"channels"}, {"guide", "now"}}) {
+    const Outcome o = Cli(args);
+    EXPECT_EQ(o.status, 1) << args[0];
+    EXPECT_EQ(o.out, "") << args[0];
+    EXPECT_EQ(o.err, "kavrel-cli: This device is not authorised for the account.\n") << args[0];
+  }
+  const Outcome o = Cli({"upgrade", "--current", "1.5.0.6"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out.rfind("1.5.0.6\t0\tno\t", 0), 0u) << o.out;
+}
+
 // A catalogue answer that is not a catalogue: the service failed.
 TEST_F(CliProgramTest, BrokenCatalogueAnswerFails) {
   SetFault("pcTv.action", "malformed");
