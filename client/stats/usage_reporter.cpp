@@ -129,8 +129,11 @@ void UsageReporter::RecordChannelView(const Text& channelKey, const Text& channe
 }
 
 void UsageReporter::RecordExit() {
-  stopRequested_ = true;
+  // The record is queued before the stop is announced: a worker that sees
+  // the stop between the two would otherwise end without it, and the exit
+  // record would wait in the queue file for the next run.
   QueueRecord(ExitBody());
+  stopRequested_ = true;
   Wake();
 }
 
