@@ -6,9 +6,11 @@
 #include "client/ads/ad_schedule.h"
 #include "client/ads/sent_messages.h"
 #include "client/foundation/settings_file.h"
+#include "client/service/service_endpoint.h"
 #include "common/platform/files.h"
 #include "common/platform/http_session.h"
 #include "common/platform/program_folder.h"
+#include "common/text/format.h"
 #include "common/xml/xml_document.h"
 
 namespace kavrel {
@@ -20,7 +22,6 @@ constexpr char16_t kKeyPop[] = u"WEB_TV_AD_POP";
 constexpr char16_t kKeySend[] = u"WEB_TV_AD_SEND";
 constexpr char16_t kKeyAdTime[] = u"AdTime";
 
-constexpr char16_t kCatalogueRequest[] = u"/pcAd.action?terminal=2&lang=kr";
 constexpr char16_t kIndexPage[] = u"index.html";
 
 // The sessions the manager opens for itself.
@@ -192,12 +193,12 @@ void CAdManager::AdFetchThread() {
   std::unique_ptr<HttpSession> session =
       OpenSession(kFetchAgent, kCatalogueTimeoutMs, kCatalogueRetries);
   const HttpResult answer =
-      session->Get(serviceAddress_ + kCatalogueRequest, kHttpWholeBody, HttpTransfer::kText);
+      session->Get(FormatText(endpoint::kAdvertisements, serviceAddress_), kHttpWholeBody,
+                   HttpTransfer::kText);
   // The status is not looked at: an error page simply holds no catalogue.
-  // But an answer without any status line is no answer at all (WinINet, as
-  // Wine has it, reports a connection closed without a byte that way); it
-  // must not pass for an empty catalogue, which would delete every send
-  // package.
+  // But an answer without any status line is no answer at all; it must not
+  // pass for an empty catalogue, which would delete every send package. (The
+  // HTTP seam reports it as a failure; the manager does not rely on that.)
   if (!answer.ok || answer.statusCode == 0) return;
   XmlDocument doc(Utf8ToText(UpToZeroBytesPerBlock(answer.body)));
 
