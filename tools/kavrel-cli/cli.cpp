@@ -523,35 +523,35 @@ bool ParseCliArguments(const std::vector<Text>& args, CliInvocation& cli, std::s
       optionsEnded = true;
       continue;
     }
-    const OptionSpec* spec = FindOption(arg);
-    if (!spec) {
+    const OptionSpec* known = FindOption(arg);
+    if (!known) {
       why = "unknown option " + TextToUtf8(arg);
       return false;
     }
-    if (cli.Has(spec->name)) {
-      why = std::string(spec->name) + " is given twice";
+    if (cli.Has(known->name)) {
+      why = std::string(known->name) + " is given twice";
       return false;
     }
     Text value;
-    if (spec->kind != OptionSpec::kFlag) {
+    if (known->kind != OptionSpec::kFlag) {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
-        why = std::string(spec->name) + " needs a value";
+        why = std::string(known->name) + " needs a value";
         return false;
       }
       value = args[++i];
     }
     long long number = 0;
-    if (spec->kind == OptionSpec::kNumber &&
-        (!ReadNumber(value, number) || number < spec->min || number > spec->max)) {
-      why = std::string(spec->name) + " takes a number from " + std::to_string(spec->min) + " to " +
-            std::to_string(spec->max);
+    if (known->kind == OptionSpec::kNumber &&
+        (!ReadNumber(value, number) || number < known->min || number > known->max)) {
+      why = std::string(known->name) + " takes a number from " + std::to_string(known->min) + " to " +
+            std::to_string(known->max);
       return false;
     }
-    if (spec->choices && !OneOf(value, spec->choices)) {
-      why = std::string(spec->name) + " is one of " + spec->choices;
+    if (known->choices && !OneOf(value, known->choices)) {
+      why = std::string(known->name) + " is one of " + known->choices;
       return false;
     }
-    cli.options[spec->name] = value;
+    cli.options[known->name] = value;
   }
 
   if (words.empty()) {
