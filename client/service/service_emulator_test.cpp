@@ -74,9 +74,12 @@ class ServiceEmulatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetProgramFolder(AsciiToText(KAVREL_SOURCE_DIR "/client/service/testdata/"));
+    // CTest runs these tests as processes side by side: one file per test.
     static std::atomic<int> count{0};
-    settingsPath_ = AsciiToText(::testing::TempDir() + "kavrel_service_emulator_" +
-                                std::to_string(count++) + ".ini");
+    settingsPath_ = AsciiToText(
+        ::testing::TempDir() + "kavrel_service_emulator_" +
+        ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+        std::to_string(count++) + ".ini");
     DeleteFileAt(settingsPath_);
     settings_ = std::make_unique<SettingsFile>(settingsPath_);
     catalog_ = std::make_unique<ServiceCatalog>(*settings_);
