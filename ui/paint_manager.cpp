@@ -3,14 +3,7 @@
 #include <windowsx.h>
 #include <commctrl.h>
 #include <imm.h>
-// GDI+ headers expect min/max and the COM basics.
-#include <algorithm>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <objidl.h>
-#include <gdiplus.h>
+#include "ui/gdiplus.h"
 
 #include <vector>
 

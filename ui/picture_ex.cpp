@@ -1,13 +1,6 @@
 #include "ui/picture_ex.h"
 
-// GDI+ headers expect min/max and the COM basics.
-#include <algorithm>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <objidl.h>
-#include <gdiplus.h>
+#include "ui/gdiplus.h"
 
 #include <chrono>
 #include <cstring>
