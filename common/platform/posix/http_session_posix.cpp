@@ -18,6 +18,8 @@ namespace {
 // WinINet's own default is five attempts; a session that leaves the count to
 // the platform gets the same here.
 constexpr std::uint32_t kDefaultConnectAttempts = 5;
+// And its receive time-out is 30 seconds.
+constexpr std::uint32_t kDefaultReceiveTimeoutMs = 30000;
 
 std::string ProgramName() {
   std::string path(4096, '\0');
@@ -129,12 +131,14 @@ class CurlSession final : public HttpSession {
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     if (options_.connectTimeoutMs != kHttpPlatformDefault)
       curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeoutMs));
-    if (options_.receiveTimeoutMs != kHttpPlatformDefault) {
-      // A stall of the transfer, not its total length, as a receive time-out.
-      curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-      curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
-                       static_cast<long>((options_.receiveTimeoutMs + 999) / 1000));
-    }
+    // A stall of the transfer, not its total length, as a receive time-out.
+    // libcurl has none of its own and would wait on a silent server for ever;
+    // the default is the system HTTP layer's on Windows.
+    const std::uint32_t receiveTimeoutMs = options_.receiveTimeoutMs != kHttpPlatformDefault
+                                               ? options_.receiveTimeoutMs
+                                               : kDefaultReceiveTimeoutMs;
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>((receiveTimeoutMs + 999) / 1000));
     if (postBody) {
       curl_easy_setopt(c, CURLOPT_POST, 1L);
       curl_easy_setopt(c, CURLOPT_POSTFIELDS, postBody->data());
