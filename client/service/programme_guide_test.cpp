@@ -66,6 +66,20 @@ class ProgrammeGuideTest : public ServiceTest {
     ASSERT_TRUE(guide->WaitIdle(10s));
   }
 
+  // A guide whose first loads failed, so that its queries start loads; the
+  // loads from now on wait until `release` is set, then answer one
+  // programme of channel 1 at 09:00.
+  void CreateWithHeldLoads(std::promise<void>& release) {
+    http.Fail(kGuidePrefix);
+    Create();
+    http.Forget(kGuidePrefix);
+    std::shared_future<void> released = release.get_future().share();
+    http.Respond(kGuidePrefix, [released](const FakeHttpRequest&) {
+      released.wait();
+      return HttpAnswer(Guide(Tv("1", "r1", "One", {"09:00:00"})));
+    });
+  }
+
   // Waits for the first message `message` to arrive.
   bool WaitForMessage(unsigned message) {
     for (int i = 0; i < 500; ++i) {
@@ -246,15 +260,8 @@ TEST_F(ProgrammeGuideTest, NoUuidThenRebind) {
 
 // A load asked for while another runs is dropped, yet the query answers 1.
 TEST_F(ProgrammeGuideTest, OneLoadAtATime) {
-  http.Fail(kGuidePrefix);
-  Create();
-  http.Forget(kGuidePrefix);
   std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  http.Respond(kGuidePrefix, [released](const FakeHttpRequest&) {
-    released.wait();
-    return HttpAnswer(Guide(Tv("1", "r1", "One", {"09:00:00"})));
-  });
+  CreateWithHeldLoads(release);
   http.ClearRecords();
   std::vector<GuideEntry> out;
   EXPECT_EQ(guide->NowPlaying(out, false), kGuideLoadStarted);
@@ -293,15 +300,8 @@ TEST_F(ProgrammeGuideTest, EmptyDaysAndFailedLoads) {
 // The guide may go while its worker still waits for the service: the worker
 // finishes on its own and still reports to a window that exists.
 TEST_F(ProgrammeGuideTest, WorkerOutlivesTheGuide) {
-  http.Fail(kGuidePrefix);
-  Create();
-  http.Forget(kGuidePrefix);
   std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  http.Respond(kGuidePrefix, [released](const FakeHttpRequest&) {
-    released.wait();
-    return HttpAnswer(Guide(Tv("1", "r1", "One", {"09:00:00"})));
-  });
+  CreateWithHeldLoads(release);
   std::vector<GuideEntry> out;
   EXPECT_EQ(guide->NowPlaying(out, false), kGuideLoadStarted);
   guide.reset();
