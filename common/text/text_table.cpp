@@ -10,15 +10,30 @@ TextTable& TextTable::Instance() {
   return *instance;
 }
 
-Text TextTable::Lookup(TextView key) const {
-  XmlDocument document;
+void TextTable::UseFile(const Text& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  file_ = path;
+}
+
+Text TextTable::FilePath() const {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!file_.empty()) return file_;
+  }
   const Text folder = ProgramFolder();
   if (folder.empty()) return Text();
-  // A missing or unreadable file leaves an empty document; the finds below
-  // then fail and the lookup answers the empty text.
   // The folder ends in the platform's separator; the same one joins the rest.
   const char16_t separator = folder.back();
-  document.LoadFile(folder + u"languages" + separator + u"language.xml");
+  return folder + u"languages" + separator + u"language.xml";
+}
+
+Text TextTable::Lookup(TextView key) const {
+  XmlDocument document;
+  const Text path = FilePath();
+  if (path.empty()) return Text();
+  // A missing or unreadable file leaves an empty document; the finds below
+  // then fail and the lookup answers the empty text.
+  document.LoadFile(path);
   document.ResetMainPosition();
   if (!document.FindElement(u"LANGUAGE")) return Text();
   if (key.empty() || !document.FindChildElement(key)) return Text();

@@ -1,5 +1,5 @@
 // TextTable: every user-visible text by key, from the language file
-// <program folder>languages\language.xml.
+// <program folder>languages\language.xml (or a file a tool names).
 //
 // The file's top element is LANGUAGE; each of its children is one entry whose
 // tag name is the key (compared exactly) and whose text content is the text.
@@ -10,6 +10,8 @@
 // between calls and may run on any thread at the same time. The instance is
 // made on first use (on the main thread at start-up) and never destroyed.
 #pragma once
+
+#include <mutex>
 
 #include "common/platform/text.h"
 
@@ -24,8 +26,18 @@ class TextTable {
   // elements. Never fails otherwise.
   Text Lookup(TextView key) const;
 
+  // Reads the texts from the file `path` from now on instead of the program
+  // folder's; the empty text goes back to the program folder's. For tools
+  // that are told which language file to use; the client never calls it.
+  // Safe on any thread.
+  void UseFile(const Text& path);
+
  private:
   TextTable() = default;
+  Text FilePath() const;
+
+  mutable std::mutex mutex_;  // guards file_
+  Text file_;
 };
 
 }  // namespace kavrel

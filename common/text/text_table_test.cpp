@@ -20,7 +20,10 @@ Text Folder(const std::string& relative) {
 
 class TextTableTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetProgramFolder(Text()); }
+  void TearDown() override {
+    SetProgramFolder(Text());
+    TextTable::Instance().UseFile(Text());
+  }
   Text Lookup(const char16_t* key) { return TextTable::Instance().Lookup(key); }
 };
 
@@ -53,6 +56,18 @@ TEST_F(TextTableTest, BrokenOrMissingFilesGiveTheEmptyText) {
   EXPECT_EQ(U8(Lookup(u"A")), "before");
   EXPECT_EQ(U8(Lookup(u"C")), "after");
   EXPECT_EQ(U8(Lookup(u"D")), "");
+}
+
+// A file named by a tool wins over the program folder's, whatever its name
+// and place; naming none goes back to the program folder's.
+TEST_F(TextTableTest, ANamedFileWinsOverTheProgramFolders) {
+  SetProgramFolder(Folder("common/text/testdata/broken"));
+  TextTable::Instance().UseFile(Folder("common/text/testdata/basic") + u"languages/language.xml");
+  EXPECT_EQ(U8(Lookup(u"A")), "x");
+  TextTable::Instance().UseFile(Folder("common/text/testdata") + u"no_such_file.xml");
+  EXPECT_EQ(Lookup(u"A"), u"");
+  TextTable::Instance().UseFile(Text());
+  EXPECT_EQ(U8(Lookup(u"A")), "before");
 }
 
 // Each lookup reads the file afresh, so concurrent lookups share nothing.

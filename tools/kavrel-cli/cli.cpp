@@ -427,18 +427,11 @@ int RunHelp(Context& c) {
   return kCliOk;
 }
 
-// The language file. TextTable reads <program folder>languages/language.xml:
-// a --lang file in such a place is read where it lies (its installation
-// folder becomes the program folder); any other is copied into a scratch
-// folder of that shape for the run.
+// The language file named by --lang, for the run.
 class LanguageFile {
  public:
   ~LanguageFile() {
-    if (moved_) SetProgramFolder(Text());
-    if (!scratch_.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove_all(scratch_, ignored);
-    }
+    if (used_) TextTable::Instance().UseFile(Text());
   }
 
   bool Use(const Text& path, std::string& why) {
@@ -446,39 +439,13 @@ class LanguageFile {
       why = "cannot read the language file " + TextToUtf8(path);
       return false;
     }
-    const Text native = WithNativeSeparators(path);
-    const char16_t sep = PathSeparator();
-    const Text tail = Text(1, sep) + u"languages" + sep + u"language.xml";
-    if (native.size() > tail.size() && native.compare(native.size() - tail.size(), tail.size(), tail) == 0) {
-      SetProgramFolder(native.substr(0, native.size() - tail.size() + 1));
-      moved_ = true;
-      return true;
-    }
-    std::error_code error;
-    const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
-    std::filesystem::path folder;
-    // A folder of its own: one that another run already made is not taken.
-    for (int attempt = 0; !error && scratch_.empty() && attempt < 100; ++attempt) {
-      folder = temp / ("kavrel-cli-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
-                       "-" + std::to_string(attempt));
-      if (std::filesystem::create_directory(folder, error)) scratch_ = folder;
-    }
-    if (!error && scratch_.empty()) error = std::make_error_code(std::errc::file_exists);
-    if (!error) std::filesystem::create_directory(folder / "languages", error);
-    if (!error)
-      std::filesystem::copy_file(std::filesystem::path(path), folder / "languages" / "language.xml", error);
-    if (error) {
-      why = "cannot prepare the language file " + TextToUtf8(path) + ": " + error.message();
-      return false;
-    }
-    SetProgramFolder(folder.u16string() + sep);
-    moved_ = true;
+    TextTable::Instance().UseFile(path);
+    used_ = true;
     return true;
   }
 
  private:
-  bool moved_ = false;
-  std::filesystem::path scratch_;
+  bool used_ = false;
 };
 
 // A path given on the command line, made absolute against the current
