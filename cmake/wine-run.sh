@@ -9,4 +9,16 @@ export WINEPREFIX
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export DISPLAY="${DISPLAY:-:99}"
-exec /usr/lib/wine/wine64 "$@"
+
+# Now and then, in a new prefix, Wine fails to start a program at all: it
+# ends with status 1 before the program wrote a byte. A test program always
+# writes something first, so that case alone is tried once more.
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+for attempt in 1 2; do
+  /usr/lib/wine/wine64 "$@" | tee "$out"
+  status=${PIPESTATUS[0]}
+  if [ "$status" -eq 0 ] || [ -s "$out" ] || [ "$attempt" -eq 2 ]; then break; fi
+  echo "wine-run: $1 ended with status $status before writing anything; starting it once more" >&2
+done
+exit "$status"
