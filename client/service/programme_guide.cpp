@@ -94,6 +94,7 @@ struct ProgrammeGuide::State {
 
   State(const Clock& c, std::shared_ptr<MessageTarget> target)
       : clock(c), notifyWindow(std::move(target)) {}
+  ~State();
 
   const Clock& clock;
   const std::shared_ptr<MessageTarget> notifyWindow;
@@ -110,7 +111,13 @@ struct ProgrammeGuide::State {
   bool loaded[kDays] = {false, false, false};       // a load completed with an answer
   bool loadedEmpty[kDays] = {false, false, false};  // ... and it held no channel
   bool loadRunning = false;                         // StartLoadDay's worker runs
+  bool firstDaysDone = false;                       // the creation's worker is done
   int workers = 0;                                  // workers of any kind running
+  // The workers' threads. A new load worker starts only after the threads
+  // that are done have ended: under Wine, a thread started while another
+  // one ends could wait for ever to run.
+  std::thread firstDaysThread;
+  std::thread loadThread;
 
   // Held across a day's request and parse: loads of one day run in turn.
   std::mutex loadLocks[kDays];
@@ -162,9 +169,26 @@ ProgrammeGuide::State::Day ProgrammeGuide::State::LoadedDay(int d) const {
 
 void ProgrammeGuide::State::WorkerDone(bool loadWorker) {
   std::lock_guard<std::mutex> lock(mutex);
-  if (loadWorker) loadRunning = false;
+  if (loadWorker) {
+    loadRunning = false;
+  } else {
+    firstDaysDone = true;
+  }
   --workers;
   idle.notify_all();
+}
+
+// The last owner may be a worker, whose own thread cannot be joined; every
+// other worker is done with the state already and only ending.
+ProgrammeGuide::State::~State() {
+  for (std::thread* t : {&firstDaysThread, &loadThread}) {
+    if (!t->joinable()) continue;
+    if (t->get_id() == std::this_thread::get_id()) {
+      t->detach();
+    } else {
+      t->join();
+    }
+  }
 }
 
 Text ProgrammeGuide::State::NowKey() const {
@@ -189,19 +213,27 @@ int ProgrammeGuide::State::TakeDay(const std::shared_ptr<State>& self, int d, un
 void ProgrammeGuide::State::StartLoad(const std::shared_ptr<State>& state, int d,
                                       unsigned message) {
   if (d < 0 || d >= kDays) return;
+  std::thread ended[2];
   {
     std::lock_guard<std::mutex> lock(state->mutex);
     if (state->loadRunning) return;  // one at a time; this one is dropped
     state->loadRunning = true;
     ++state->workers;
+    // Threads only the callers start and join, both on the UI thread.
+    ended[0] = std::move(state->loadThread);
+    if (state->firstDaysDone) ended[1] = std::move(state->firstDaysThread);
   }
+  for (std::thread& t : ended)
+    if (t.joinable()) t.join();  // done with their work: only ending
   try {
-    std::thread([state, d, message] {
+    std::thread worker([state, d, message] {
       const bool ok = state->LoadDay(d);
       const std::shared_ptr<MessageTarget>& target = state->notifyWindow;
       if (target && target->Exists()) target->Post(message, ok ? 1 : 0, d);
       state->WorkerDone(true);
-    }).detach();
+    });
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->loadThread = std::move(worker);
   } catch (const std::system_error&) {
     state->WorkerDone(true);  // no thread: as if the load had failed unseen
   }
@@ -219,11 +251,13 @@ ProgrammeGuide::ProgrammeGuide(const Text& uuid, const Text& server,
     ++state_->workers;
   }
   try {
-    std::thread([state = state_] {
+    std::thread worker([state = state_] {
       for (int d = 1; d < kDays; ++d)
         if (!state->LoadedDay(d)) state->LoadDay(d);
       state->WorkerDone(false);
-    }).detach();
+    });
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->firstDaysThread = std::move(worker);
   } catch (const std::system_error&) {
     state_->WorkerDone(false);  // the queries will load the days when asked
   }
