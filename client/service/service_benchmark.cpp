@@ -120,29 +120,24 @@ struct LoadedGuide {
   std::unique_ptr<ProgrammeGuide> guide;
 };
 
-void BM_GuideNowPlaying500Channels(benchmark::State& state) {
+// One guide query, `query`, over the loaded guide, timed per call.
+template <int (ProgrammeGuide::*query)(std::vector<GuideEntry>&, bool)>
+void BM_GuideQuery(benchmark::State& state) {
   LoadedGuide loaded;
   std::size_t rows = 0;
   for (auto _ : state) {
     std::vector<GuideEntry> out;
-    benchmark::DoNotOptimize(loaded.guide->NowPlaying(out, true));
+    benchmark::DoNotOptimize(((*loaded.guide).*query)(out, true));
     rows = out.size();
   }
   state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_GuideNowPlaying500Channels)->Unit(benchmark::kMicrosecond);
-
-void BM_GuideNextProgrammes500Channels(benchmark::State& state) {
-  LoadedGuide loaded;
-  std::size_t rows = 0;
-  for (auto _ : state) {
-    std::vector<GuideEntry> out;
-    benchmark::DoNotOptimize(loaded.guide->NextProgrammes(out, true));
-    rows = out.size();
-  }
-  state.counters["rows"] = static_cast<double>(rows);
-}
-BENCHMARK(BM_GuideNextProgrammes500Channels)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_GuideQuery, &ProgrammeGuide::NowPlaying)
+    ->Name("BM_GuideNowPlaying500Channels")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_GuideQuery, &ProgrammeGuide::NextProgrammes)
+    ->Name("BM_GuideNextProgrammes500Channels")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kavrel

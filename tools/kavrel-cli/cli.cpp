@@ -263,6 +263,13 @@ int SignIn(Context& c, const Text& kind, const Text& user, const Text& password,
   return status;
 }
 
+// Signs in with the account that --kind (store unless given), --user and
+// --password name.
+int SignInWithAccountOptions(Context& c, Text& text) {
+  return SignIn(c, c.cli.Option("--kind", u"store"), c.cli.Option("--user"),
+                c.cli.Option("--password"), text);
+}
+
 // Signs out again, so that the tool never leaves the account signed in on
 // this device. A refused sign-out fails the command.
 int SignOut(Context& c, int status) {
@@ -338,9 +345,7 @@ const char16_t* PulseAction(const PulseDecision& d) {
 int RunPlay(Context& c) {
   if (!Connect(c, Reach::kCatalogue)) return kCliFailed;
   Text text;
-  if (SignIn(c, c.cli.Option("--kind", u"store"), c.cli.Option("--user"), c.cli.Option("--password"),
-             text) != kLoginOk)
-    return Fail(c, text);
+  if (SignInWithAccountOptions(c, text) != kLoginOk) return Fail(c, text);
 
   Text key = c.cli.operands[0];
   const PlayDecision play = DecidePlay(c.catalog, *c.login, key);
@@ -405,9 +410,7 @@ int RunGuide(Context& c) {
 int RunUserChannels(Context& c) {
   if (!Connect(c, Reach::kDevice)) return kCliFailed;
   Text text;
-  if (SignIn(c, c.cli.Option("--kind", u"store"), c.cli.Option("--user"), c.cli.Option("--password"),
-             text) != kLoginOk)
-    return Fail(c, text);
+  if (SignInWithAccountOptions(c, text) != kLoginOk) return Fail(c, text);
   UserChannelList list;
   if (!FetchUserChannels(c.catalog, list, nullptr)) return SignOut(c, Fail(c, Localised(u"LOGIN_NETWORK_ERROR")));
   const Text type = c.cli.Option("--type", u"all");
