@@ -38,6 +38,8 @@ TEST(XmlDocumentText, ReadsDecodedContent) {
       {u"<x>&lt;&gt;&quot;&apos;&nbsp;&euro;&thetasym;</x>", {u"x"}, u"<>\"'\u00A0\u20AC\u03D1"},
       {u"<x>&Oslash;&oslash;&Dagger;&dagger;</x>", {u"x"}, u"\u00D8\u00F8\u2021\u2020"},
       {u"<x>&#128512;&#x1F600;</x>", {u"x"}, u"\U0001F600\U0001F600"},
+      // Nine characters between "&" and ";" are still a reference; ten are not.
+      {u"<x>&#00000065;&#x001F600;&#000000065;</x>", {u"x"}, u"A\U0001F600&#000000065;"},
       // Not references: no ";" within nine characters, code point 0, a
       // surrogate, out of range, non-ASCII inside, a bare "&".
       {u"<x>&amp &abcdefghij; &#0; &#xD800; &#x110000; &am\u00E9; & ;</x>", {u"x"},
@@ -68,6 +70,7 @@ TEST(XmlDocumentAttributes, ReadsQuotedUnquotedAndBareValues) {
       {u"<input checked>", u"checked", u"checked"},
       {u"<input checked>", u"missing", u""},
       {u"<a t=\"&lt;&#65;&amp;\"/>", u"t", u"<A&"},
+      {u"<a t=\"&#00000065;&#x001F600;&#x0001F600;\"/>", u"t", u"A\U0001F600&#x0001F600;"},
       {u"<a  b = \"v\" />", u"b", u"v"},
       {u"<a bc=\"1\" b=\"2\"/>", u"b", u"2"},        // bc is not b
       {u"<a b=\"1\"/>", u"b c", u"1"},              // caller's name ends at a delimiter

@@ -257,13 +257,15 @@ void AppendDecoded(TextView raw, Text& out) {
     char16_t folded[kMaxReferenceRead];
     std::size_t len = 0;
     bool terminated = false;
-    for (std::size_t j = amp + 1; j < raw.size() && j <= amp + kMaxReferenceRead; ++j) {
+    // Up to nine characters form the body; the ";" may come right after them.
+    for (std::size_t j = amp + 1; j < raw.size() && j <= amp + 1 + kMaxReferenceRead; ++j) {
       const char16_t c = raw[j];
       if (c >= 128) break;
       if (c == u';') {
         terminated = true;
         break;
       }
+      if (len == kMaxReferenceRead) break;
       folded[len++] = FoldAsciiLower(c);
     }
     std::uint32_t cp = 0;
