@@ -103,9 +103,10 @@ ExpiryWarnings::Decision ExpiryWarnings::Examine(const Text& channelKey, TextVie
     decision.endDate =
         FormatText(kEndDateFormat, local.year, local.month, local.day, local.hour, local.minute);
 
-  if (remaining > kExpiryWarningWindowMs) return decision;
+  // The first examination of a channel decides for the whole run.
   std::lock_guard<std::mutex> lock(mutex_);
-  decision.warn = warned_.insert(channelKey).second;
+  if (!examined_.insert(channelKey).second) return decision;
+  decision.warn = remaining <= kExpiryWarningWindowMs;
   return decision;
 }
 
@@ -119,9 +120,9 @@ std::optional<ExpiryBalloon> ExpiryWarnings::Balloon(const Text& channelKey, Tex
   return balloon;
 }
 
-bool ExpiryWarnings::WasWarned(const Text& channelKey) const {
+bool ExpiryWarnings::WasExamined(const Text& channelKey) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return warned_.count(channelKey) != 0;
+  return examined_.count(channelKey) != 0;
 }
 
 const char* PlayOutcomeName(PlayOutcome outcome) {

@@ -15,11 +15,11 @@
 // pulses: when they reach the login's sign-out rule, the viewer is to be
 // signed out.
 //
-// Expiry warnings are given at most once per channel for the whole run:
+// A paid channel's period is examined once per channel for the whole run:
 // ExpiryWarnings::Instance() holds the process-wide set of channels already
-// warned about. A channel whose period ends later than seven days from now
-// is examined again at the next fee check or pulse, so it is warned about
-// as soon as its end comes within seven days.
+// examined. The first examination decides: a channel whose period then ends
+// within seven days is warned about; one with more time left is never
+// warned about in this run, even when later pulses report less.
 //
 // Threads: everything here runs on the UI thread (it shares the login
 // session, which has no lock) and blocks for at most one request's
@@ -84,7 +84,7 @@ struct ExpiryBalloon {
   std::uint64_t clickParam = 0; // wParam of WM_OPEN_RENEW_PAGE on a click
 };
 
-// The process-wide record of the channels warned about, and the rule that
+// The process-wide record of the channels examined, and the rule that
 // decides a warning. Keys are whole channel keys, compared as text, so keys
 // of any length (numbers beyond 32 or 64 bits included) stay apart.
 class ExpiryWarnings {
@@ -104,21 +104,21 @@ class ExpiryWarnings {
     Text endDate;
   };
 
-  // Examines the paid channel `channelKey` with `remainingMs` left. It warns
-  // when the period ends within kExpiryWarningWindowMs (or has ended) and
-  // the channel was never warned about in this run; a warned channel is
-  // remembered and never warned about again.
+  // Examines the paid channel `channelKey` with `remainingMs` left. The
+  // first examination of a channel in this run remembers it and warns when
+  // the period ends within kExpiryWarningWindowMs (or has ended); every
+  // later examination of that channel does not warn.
   Decision Examine(const Text& channelKey, TextView remainingMs);
 
   // The balloon for `channelKey` when Examine says warn; none otherwise.
   std::optional<ExpiryBalloon> Balloon(const Text& channelKey, TextView remainingMs);
 
-  bool WasWarned(const Text& channelKey) const;
+  bool WasExamined(const Text& channelKey) const;
 
  private:
   const Clock& clock_;
   mutable std::mutex mutex_;
-  std::set<Text> warned_;
+  std::set<Text> examined_;
 };
 
 // What to do with the channel the viewer chose.

@@ -186,28 +186,40 @@ TEST_F(PlayFlowTest, PaidChannelEndingSoonWarnsOnce) {
 
   AnswerFee(FeeAnswerXml("7", "1000"));
   EXPECT_FALSE(Play(u"42949672961").balloon) << "only status 1 examines the period";
-  EXPECT_FALSE(warnings.WasWarned(u"42949672961"));
+  EXPECT_FALSE(warnings.WasExamined(u"42949672961"));
 }
 
 // The warning rule over its boundary: exactly seven days warns, a
-// millisecond more does not and leaves the channel to a later check;
-// ended periods and unreadable times warn.
+// millisecond more does not; ended periods and unreadable times warn.
 TEST(ExpiryWarningsTest, WarnsWithinSevenDaysOnly) {
   ManualClock clock(UtcSecondsOf(2026, 1, 31, 23, 59, 0));
   ExpiryWarnings warnings(clock);
   const ExpiryWarnings::Decision later = warnings.Examine(u"1", u"604800001");
   EXPECT_FALSE(later.warn);
   EXPECT_EQ(later.endDate, u"2026-02-07 23:59");
-  EXPECT_FALSE(warnings.WasWarned(u"1"));
-  const ExpiryWarnings::Decision edge = warnings.Examine(u"1", u"604800000");
-  EXPECT_TRUE(edge.warn) << "examined again once the end comes within seven days";
-  EXPECT_FALSE(warnings.Examine(u"1", u"1000").warn);
+  EXPECT_TRUE(warnings.Examine(u"2", u"604800000").warn);
 
-  const ExpiryWarnings::Decision ended = warnings.Examine(u"2", u"-120000");
+  const ExpiryWarnings::Decision ended = warnings.Examine(u"3", u"-120000");
   EXPECT_TRUE(ended.warn);
   EXPECT_EQ(ended.endDate, u"2026-01-31 23:57");
-  EXPECT_TRUE(warnings.Examine(u"3", u"").warn) << "no time reads as none left";
-  EXPECT_FALSE(warnings.Examine(u"4", u"99999999999999999999999").warn) << "saturates, far off";
+  EXPECT_TRUE(warnings.Examine(u"4", u"").warn) << "no time reads as none left";
+  EXPECT_FALSE(warnings.Examine(u"5", u"99999999999999999999999").warn) << "saturates, far off";
+}
+
+// The first examination of a channel decides for the whole run: a channel
+// with more than seven days left at its first check is never warned about,
+// even when later checks report less; one warned about is not warned again.
+TEST(ExpiryWarningsTest, FirstExaminationDecides) {
+  ManualClock clock(UtcSecondsOf(2026, 1, 31, 23, 59, 0));
+  ExpiryWarnings warnings(clock);
+  EXPECT_FALSE(warnings.WasExamined(u"1"));
+  EXPECT_FALSE(warnings.Examine(u"1", u"604800001").warn);
+  EXPECT_TRUE(warnings.WasExamined(u"1"));
+  EXPECT_FALSE(warnings.Examine(u"1", u"604800000").warn);
+  EXPECT_FALSE(warnings.Examine(u"1", u"1000").warn);
+
+  EXPECT_TRUE(warnings.Examine(u"2", u"1000").warn);
+  EXPECT_FALSE(warnings.Examine(u"2", u"1000").warn);
 }
 
 // Keys beyond 32 and 64 bits stay apart, so each such channel is warned
@@ -272,8 +284,12 @@ TEST_F(PlayFlowTest, PulseStopsOrWarnsForThePlayingPaidChannel) {
       {"no time element", u"121", "<r><status>0</status></r>", true, false},
       {"ended", u"121", "<r><status>0</status><time>-1</time></r>", true, false},
       {"far off", u"121", "<r><status>0</status><time>900000000</time></r>", false, false},
-      {"ends in two days", u"121", "<r><status>0</status><time>172800000</time></r>", false, true},
-      {"warned already", u"121", "<r><status>0</status><time>3600000</time></r>", false, false},
+      {"far off at its first check", u"121", "<r><status>0</status><time>172800000</time></r>",
+       false, false},
+      {"ends in two days", u"42949672961", "<r><status>0</status><time>172800000</time></r>", false,
+       true},
+      {"warned already", u"42949672961", "<r><status>0</status><time>3600000</time></r>", false,
+       false},
       {"status 1 looks at nothing", u"42949672962", "<r><status>1</status><time>0</time></r>",
        false, false},
   };
