@@ -1,0 +1,36 @@
+#include <windows.h>
+
+#include "common/platform/process_start.h"
+
+namespace kavrel {
+namespace {
+
+class WinProcessStarter final : public ProcessStarter {
+ public:
+  bool Start(const ProcessStart& start) override {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOW;
+    PROCESS_INFORMATION info{};
+    // CreateProcessW may write into the command line: give it a copy.
+    Text commandLine = start.commandLine;
+    BOOL created = ::CreateProcessW(AsWide(start.program), commandLine.empty() ? nullptr : AsWide(commandLine),
+                                    nullptr, nullptr, FALSE, 0, nullptr,
+                                    start.workingFolder.empty() ? nullptr : AsWide(start.workingFolder),
+                                    &startup, &info);
+    if (!created) return false;
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+    return true;
+  }
+};
+
+}  // namespace
+
+ProcessStarter& SystemProcessStarter() {
+  static auto* starter = new WinProcessStarter();
+  return *starter;
+}
+
+}  // namespace kavrel
