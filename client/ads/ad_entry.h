@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "client/messages/client_messages.h"
 #include "common/platform/text.h"
 
 namespace kavrel {
 
-// WM_AD_READY: the manager's report to the main window. Sent with (0, 0)
-// after the side advertisement was processed; posted with (show time, page
-// path) as pointers to Texts held by the manager when a timed one is due.
-constexpr unsigned WM_AD_READY = 1425;
+// WM_AD_READY (client_messages.h): the manager's report to the main window.
+// Sent with (0, 0) after the side advertisement was processed; posted with
+// (show time, page path) as pointers to Texts held by the manager when a
+// timed one is due.
 
 // One show moment of a timed advertisement.
 struct AdFeelTime {
