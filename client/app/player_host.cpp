@@ -1,0 +1,136 @@
+#include "client/app/player_host.h"
+
+#include "client/service/login_session.h"
+#include "client/service/service_catalog.h"
+#include "common/platform/program_folder.h"
+
+#ifndef KAVREL_PLAYER_CLSID
+#error "KAVREL_PLAYER_CLSID is set by client/app/player_host.cmake"
+#endif
+
+namespace kavrel {
+
+namespace {
+
+#define KAVREL_WIDEN2(x) L##x
+#define KAVREL_WIDEN(x) KAVREL_WIDEN2(x)
+constexpr wchar_t kPlayerClsidText[] = KAVREL_WIDEN(KAVREL_PLAYER_CLSID);
+
+constexpr char16_t kIdlePage[] = u"logo.html";
+constexpr char16_t kPlayerLanguage[] = u"en_US";
+constexpr char16_t kAuthAction[] = u"pcForceAuth.action";
+
+}  // namespace
+
+const wchar_t* PlayerClassIdText() { return kPlayerClsidText; }
+
+const CLSID& PlayerClassId() {
+  // The build setting is checked to parse when the program is configured;
+  // a broken one leaves the null class id, which creates nothing.
+  static const CLSID id = [] {
+    CLSID parsed = CLSID_NULL;
+    if (!ParseClsid(FromWide(kPlayerClsidText), parsed)) parsed = CLSID_NULL;
+    return parsed;
+  }();
+  return id;
+}
+
+PlayerHost::PlayerHost(LoginSession& session, ServiceCatalog& catalog, const CLSID& clsid)
+    : session_(session), catalog_(catalog), clsid_(clsid), sleep_([](unsigned ms) { ::Sleep(ms); }) {}
+
+PlayerHost::~PlayerHost() { Free(); }
+
+int PlayerHost::CreateControl(HWND parent, const RECT& rect, bool withAccount) {
+  if (control_.GetHWND()) {
+    control_.Show(false);
+    control_.Destroy();
+  }
+  // A class that is not installed leaves no control: the calls below then
+  // go nowhere and the wait runs out, as the client expects of a missing
+  // player.
+  control_.Create(parent, rect, clsid_, kPlayerWindowName, WS_CHILD, 0);
+  Configure(withAccount);
+  control_.Invoke(kPlayerStart);
+  const bool ready = WaitUntilReady();
+  control_.Show(true);
+  return ready ? 1 : 0;
+}
+
+void PlayerHost::Configure(bool withAccount) {
+  control_.Invoke(kPlayerSetIdlePage, {DispArg::Str(ProgramFolder() + kIdlePage)});
+  control_.Invoke(kPlayerSetLanguage, {DispArg::Str(kPlayerLanguage)});
+  if (!withAccount) return;
+  Text address = catalog_.PlayerAuthBase();
+  if (address.empty()) return;
+  Text userId, password, error;
+  if (!session_.GetCredentials(userId, password, error)) return;
+  address += kAuthAction;
+  control_.Invoke(kPlayerSetAuthAddress, {DispArg::Str(address)});
+  control_.Invoke(kPlayerSetUserId, {DispArg::Str(userId)});
+  control_.Invoke(kPlayerSetPassword, {DispArg::Str(password)});
+}
+
+bool PlayerHost::WaitUntilReady() {
+  // No sleep at all when the first answer is already "ready".
+  std::int32_t state = QueryState(kPlayerStateReady);
+  unsigned waited = 0;
+  while (state != 1 && waited < kPlayerReadyWaitMs) {
+    sleep_(kPlayerReadyPollMs);
+    state = QueryState(kPlayerStateReady);
+    waited += kPlayerReadyPollMs;
+  }
+  return state == 1;
+}
+
+void PlayerHost::StartIn(HWND mainWindow) {
+  const bool signedIn = session_.IsSignedIn();
+  const int result = CreateControl(mainWindow, kPlayerStartRect, signedIn);
+  ready_ = signedIn ? result : 0;
+  parent_ = mainWindow;
+  control_.Move(kPlayerStartRect);
+  control_.Show(false);
+}
+
+RECT PlayerHost::ControlRectInParent() const {
+  HWND window = control_.GetHWND();
+  if (!window) return control_.GetRect();
+  RECT rect;
+  ::GetWindowRect(window, &rect);
+  ::MapWindowPoints(nullptr, ::GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+void PlayerHost::Play(const Text& streamAddress, const Text& channelName) {
+  Stop();
+  if (ready_ == 0) {
+    HWND parent = parent_ ? parent_ : ::GetParent(control_.GetHWND());
+    // The result is kept but not waited on: playback is asked for anyway.
+    ready_ = CreateControl(parent, ControlRectInParent(), true);
+  }
+  control_.Invoke(kPlayerSetStream, {DispArg::Str(streamAddress)});
+  control_.Invoke(kPlayerSetChannelName, {DispArg::Str(channelName)});
+  control_.Invoke(kPlayerPlay);
+}
+
+void PlayerHost::Stop() {
+  session_.SetTvCode(Text());
+  session_.SetClassifyCode(Text());
+  control_.Invoke(kPlayerStop);
+  control_.Invoke(kPlayerSetStream, {DispArg::Str(u"")});
+  control_.Invoke(kPlayerSetChannelName, {DispArg::Str(u"")});
+}
+
+std::int32_t PlayerHost::QueryState(std::int32_t selector) {
+  std::int32_t state = 0;
+  if (!control_.InvokeInt(kPlayerQueryState, {DispArg::Int(selector)}, state)) return 0;
+  return state;
+}
+
+void PlayerHost::Free() {
+  if (!control_.GetHWND()) return;
+  // The player is stopped while it still has its window.
+  control_.Invoke(kPlayerStop);
+  control_.Destroy();
+}
+
+}  // namespace kavrel

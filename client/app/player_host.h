@@ -1,0 +1,134 @@
+// PlayerHost: the main window's host of the stream player control.
+//
+// The control is a COM control created by class identifier inside the child
+// window "TiverbPlayer" of the main window and driven only by automation
+// calls by dispatch id: configuration (idle page, language, and with an
+// account the player's authorisation address, user id and password), a
+// start call, then a ready wait that polls the state query every 10 ms for
+// at most 5000 ms. Playing stops the previous stream, re-creates the control
+// with the account when it is not ready, and hands it the stream address and
+// the channel name. Stopping also forgets the session's current channel.
+//
+// When the control's class is not installed, every call goes nowhere, the
+// ready wait runs its full length and the client goes on without video;
+// each later play tries the creation again.
+//
+// The class identifier is a build setting (KAVREL_PLAYER_CLSID, see
+// client/app/player_host.cmake). The sleeper of the ready wait is injectable
+// so tests count the polls instead of waiting.
+//
+// Threads: everything runs on the main window's thread, which has COM
+// initialised; the ready wait blocks it (no messages are processed meanwhile).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "common/platform/text.h"
+#include "ui/ole_host.h"
+
+namespace kavrel {
+
+class LoginSession;
+class ServiceCatalog;
+
+// The control's automation methods the client calls.
+enum PlayerDispatchId : DISPID {
+  kPlayerSetIdlePage = 115,    // full path of "logo.html"
+  kPlayerSetLanguage = 61,     // "en_US"
+  kPlayerSetAuthAddress = 81,  // authorisation base + "pcForceAuth.action"
+  kPlayerSetUserId = 41,
+  kPlayerSetPassword = 51,
+  kPlayerStart = 112,          // after configuration
+  kPlayerQueryState = 105,     // integer selector -> integer
+  kPlayerSetStream = 11,       // stream address; empty text clears
+  kPlayerSetChannelName = 21,  // channel name; empty text clears
+  kPlayerPlay = 100,
+  kPlayerStop = 101,
+};
+
+// Selectors of the state query.
+constexpr std::int32_t kPlayerStateReady = 1;  // answers 1 when ready for use
+constexpr std::int32_t kPlayerStateBusy = 2;   // non-zero: keep the screen saver away
+
+constexpr wchar_t kPlayerWindowName[] = L"TiverbPlayer";
+constexpr unsigned kPlayerReadyPollMs = 10;
+constexpr unsigned kPlayerReadyWaitMs = 5000;
+
+// Where the main window puts the control at its creation (client
+// coordinates); its layout moves it from then on.
+constexpr RECT kPlayerStartRect = {2, 25, 583, 500};
+
+// The class identifier the client hosts, from the build setting.
+const CLSID& PlayerClassId();
+// Its text form, "{xxxxxxxx-...}".
+const wchar_t* PlayerClassIdText();
+
+// The container window of the control; it adds no behaviour of its own.
+class PlayerControl : public COleControlHost {
+ protected:
+  const wchar_t* GetWindowClassName() const override { return L"KavrelPlayerControl"; }
+};
+
+class PlayerHost {
+ public:
+  using Sleeper = std::function<void(unsigned milliseconds)>;
+
+  // A host with no control yet, ready 0, no parent. The session gives the
+  // account, the catalogue the player's authorisation base address.
+  PlayerHost(LoginSession& session, ServiceCatalog& catalog, const CLSID& clsid = PlayerClassId());
+  // Frees the control (stop first) when it still has a window.
+  ~PlayerHost();
+  PlayerHost(const PlayerHost&) = delete;
+  PlayerHost& operator=(const PlayerHost&) = delete;
+
+  // The ready wait sleeps through this; ::Sleep by default.
+  void SetSleeper(Sleeper sleeper) { sleep_ = std::move(sleeper); }
+
+  // Creates (or re-creates) the control as a hidden child of `parent` in
+  // `rect`, configures it (with the signed-in account when `withAccount`),
+  // starts it, waits until it is ready and shows it. 1 when it answered
+  // ready within the wait, 0 otherwise.
+  int CreateControl(HWND parent, const RECT& rect, bool withAccount);
+
+  // What the main window does at its creation: the control in
+  // kPlayerStartRect, with the account when a viewer is signed in (the ready
+  // flag then takes the result, else it is 0), the main window remembered
+  // as parent, and the control hidden until the main window shows it.
+  void StartIn(HWND mainWindow);
+
+  // Stops, re-creates the control with the account when not ready, then
+  // plays `streamAddress` under `channelName`.
+  void Play(const Text& streamAddress, const Text& channelName);
+  // Forgets the session's current channel and stops the control.
+  void Stop();
+  // The state query; 0 when the control does not answer.
+  std::int32_t QueryState(std::int32_t selector);
+  // Stops the control and destroys it with its window. Later calls do nothing
+  // until a new creation.
+  void Free();
+
+  int Ready() const { return ready_; }
+  // Logging out sets 0, so that the next play configures the new account.
+  void SetReady(int ready) { ready_ = ready; }
+  HWND Parent() const { return parent_; }
+  void SetParent(HWND parent) { parent_ = parent; }
+  PlayerControl& Control() { return control_; }
+
+ private:
+  void Configure(bool withAccount);
+  bool WaitUntilReady();
+  RECT ControlRectInParent() const;
+
+  LoginSession& session_;
+  ServiceCatalog& catalog_;
+  CLSID clsid_;
+  Sleeper sleep_;
+  PlayerControl control_;
+  HWND parent_ = nullptr;
+  int ready_ = 0;
+};
+
+}  // namespace kavrel

@@ -1,0 +1,144 @@
+#include "client/app/testing/recording_player.h"
+
+#include <oleauto.h>
+
+namespace kavrel {
+
+const CLSID kRecordingPlayerClsid = {0x1a5b4511, 0xe91e, 0x4d3e, {0xb9, 0x22, 0xce, 0xfe, 0x31, 0xa0, 0xdc, 0xe0}};
+
+namespace {
+
+std::string Narrow(const wchar_t* s, UINT n) {
+  std::string out;
+  for (UINT i = 0; i < n; ++i) out += s[i] < 128 ? static_cast<char>(s[i]) : '?';
+  return out;
+}
+
+// An automation object only: the host keeps it in its window without
+// in-place activation, which is all the client needs of the player.
+class RecordingPlayer final : public IDispatch {
+ public:
+  explicit RecordingPlayer(RecordingPlayerLog& log) : log_(log) {
+    ++log_.alive;
+    ++log_.created;
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IDispatch) return E_NOINTERFACE;
+    *out = static_cast<IDispatch*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) {
+      log_.calls.push_back("destroyed");
+      --log_.alive;
+      delete this;
+    }
+    return n;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                   EXCEPINFO*, UINT*) override {
+    std::string call = std::to_string(id);
+    if (flags != DISPATCH_METHOD) call += " (not a method call)";
+    std::int32_t selector = 0;
+    // Arguments arrive last to first.
+    for (UINT i = params->cArgs; i-- > 0;) {
+      const VARIANT& v = params->rgvarg[i];
+      if (v.vt == VT_BSTR) {
+        call += " '" + Narrow(v.bstrVal, ::SysStringLen(v.bstrVal)) + "'";
+      } else if (v.vt == VT_I4) {
+        call += " " + std::to_string(v.lVal);
+        selector = v.lVal;
+      } else {
+        call += " vt" + std::to_string(v.vt);
+      }
+    }
+    log_.calls.push_back(call);
+    if (id == 105 && result) {
+      std::int32_t answer = 0;
+      if (selector == 1) {
+        ++readyQueries_;
+        answer = log_.readyAfterPolls >= 0 && readyQueries_ > log_.readyAfterPolls ? 1 : 0;
+      } else if (selector == 2) {
+        answer = log_.busyAnswer;
+      }
+      result->vt = VT_I4;
+      result->lVal = answer;
+    }
+    return S_OK;
+  }
+
+ private:
+  ~RecordingPlayer() = default;
+  RecordingPlayerLog& log_;
+  ULONG refs_ = 1;
+  int readyQueries_ = 0;
+};
+
+}  // namespace
+
+std::vector<std::string> RecordingPlayerLog::WithoutQueries() const {
+  std::vector<std::string> out;
+  for (const std::string& c : calls)
+    if (c.rfind("105 ", 0) != 0) out.push_back(c);
+  return out;
+}
+
+int RecordingPlayerLog::ReadyQueries() const {
+  int n = 0;
+  for (const std::string& c : calls)
+    if (c == "105 1") ++n;
+  return n;
+}
+
+class RecordingPlayerClass::Factory final : public IClassFactory {
+ public:
+  explicit Factory(RecordingPlayerLog& log) : log_(log) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
+    *out = static_cast<IClassFactory*>(this);
+    return S_OK;
+  }
+  // Lives as long as its RecordingPlayerClass.
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+    *out = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    auto* player = new RecordingPlayer(log_);
+    const HRESULT hr = player->QueryInterface(iid, out);
+    player->Release();
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+ private:
+  RecordingPlayerLog& log_;
+};
+
+RecordingPlayerClass::RecordingPlayerClass(RecordingPlayerLog& log) : factory_(new Factory(log)) {
+  if (FAILED(::CoRegisterClassObject(kRecordingPlayerClsid, factory_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                     &cookie_))) {
+    cookie_ = 0;
+  }
+}
+
+RecordingPlayerClass::~RecordingPlayerClass() {
+  if (cookie_) ::CoRevokeClassObject(cookie_);
+  delete factory_;
+}
+
+}  // namespace kavrel
