@@ -1,7 +1,7 @@
 # Kavrel's entry point. On a fresh machine:
 #   make demo   runs the client's conversation with the service emulator
 #   make test   installs what is missing, builds everything and runs every test
-.PHONY: all setup native native-asan win64 win32 fuzz emulator check-native check-asan check-win64 test demo clean
+.PHONY: all setup native native-asan win64 win32 fuzz emulator check-native check-asan check-win32 check-win64 test demo clean
 
 all: native
 
@@ -29,11 +29,15 @@ check-asan: native-asan
 # The Windows tests start the native service emulator.
 emulator: setup build/native/build.ninja
 	@cmake --build --preset native --target kavrel_service_emulator_program
+# The release (i686) under 32-bit Wine: the binaries we test are the ones we ship.
+check-win32: win32 emulator
+	@KAVREL_WINE_BUILD=$(CURDIR)/build/win32 bash scripts/wine-tests.sh
+# The x86_64 twin under 64-bit Wine; make test only builds it.
 check-win64: win64 emulator
-	@bash scripts/wine-tests.sh
+	@KAVREL_WINE_BUILD=$(CURDIR)/build/win64 bash scripts/wine-tests.sh
 
 # Fuzz smoke runs join here once fuzz targets exist (scripts/fuzz.sh).
-test: check-native check-asan check-win64 win32
+test: check-native check-asan check-win32 win64
 	@bash scripts/fuzz.sh smoke
 	@echo "make test: all passed"
 

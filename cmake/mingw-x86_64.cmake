@@ -1,4 +1,5 @@
-# 64-bit Windows twin: the build whose tests run under Wine.
+# 64-bit Windows twin: built to catch 64-bit faults (pointer widths, LONG_PTR);
+# its tests can run under 64-bit Wine (make check-win64).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(KAVREL_TARGET_TRIPLE x86_64-w64-mingw32)

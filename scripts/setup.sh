@@ -14,9 +14,14 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev
   zlib1g-dev libminizip-dev libz-mingw-w64-dev libssl-dev libpugixml-dev
   zip unzip nginx-light python3 curl dpkg-dev iso-codes xkb-data
+  xdotool ffmpeg fonts-nanum
+  # The release is 32-bit: Debian's 32-bit Wine runs it in a WoW64 prefix,
+  # and the player's media engine decodes H.264/AAC through 32-bit GStreamer.
+  wine32:i386 gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
+  gstreamer1.0-libav:i386
 )
 # Bumped when the list above or the minizip build changes, so old machines redo the work.
-setup_version=3
+setup_version=4
 
 sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -32,6 +37,11 @@ fi
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
+  # wine32 comes from the i386 architecture. Installing it also moves some
+  # amd64 core libraries to the versions that match their i386 twins.
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    sudo_ dpkg --add-architecture i386
+  fi
   sudo_ apt-get update -qq
   DEBIAN_FRONTEND=noninteractive sudo_ apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Runs the win64 tests under Wine: one prefix inside the build folder, one
-# Xvfb and one persistent wineserver for the whole run, both stopped at the
-# end whatever the tests did. Extra arguments go to ctest.
-# KAVREL_WIN64_BUILD chooses another win64 build folder (default build/win64).
+# Runs the Windows tests of one build folder under Wine: one WoW64 prefix
+# inside the build folder, one Xvfb and one persistent wineserver for the whole
+# run, all stopped at the end whatever the tests did. Extra arguments go to
+# ctest. cmake/wine-run.sh picks the 32-bit or 64-bit loader per program.
+# KAVREL_WINE_BUILD chooses the build folder (default build/win32, the
+# release); KAVREL_WIN64_BUILD is still understood for the x86_64 twin.
 # Tests against the service emulator start the native program named by
 # KAVREL_SERVICE_EMULATOR (default: the native build's).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="${KAVREL_WIN64_BUILD:-$root/build/win64}"
+build="${KAVREL_WINE_BUILD:-${KAVREL_WIN64_BUILD:-$root/build/win32}}"
 export KAVREL_SERVICE_EMULATOR="${KAVREL_SERVICE_EMULATOR:-$root/build/native/tools/service-emulator/kavrel-service}"
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
@@ -41,4 +43,5 @@ wineserver -p
 # started by a test, they would inherit its pipes and CTest would wait for
 # them to close.
 /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1
+/usr/lib/wine/wine cmd /c exit </dev/null >/dev/null 2>&1
 ctest --test-dir "$build" --output-on-failure -j2 "$@"
