@@ -1,7 +1,7 @@
 # Windows half of the toolkit: windows, painting, drop-downs.
 kavrel_library(kavrel_ui
-  SOURCES window_wnd.cpp paint_manager.cpp ole_host.cpp picture_ex.cpp
-  LIBS kavrel_ui_core)
+  SOURCES window_wnd.cpp paint_manager.cpp ole_host.cpp picture_ex.cpp skinned_window.cpp
+  LIBS kavrel_ui_core kavrel_text_table)
 target_link_libraries(kavrel_ui PUBLIC gdiplus gdi32 user32 ole32 oleaut32 uuid comctl32 msimg32 imm32)
 
 kavrel_test(kavrel_ui_win_test
@@ -17,4 +17,14 @@ kavrel_test(kavrel_ui_ole_test
 kavrel_test(kavrel_ui_picture_test
   SOURCES picture_ex_test.cpp
   LIBS kavrel_ui
+  WIN_ONLY)
+
+# The window test kit and the base window's tests; only tests link the kit.
+kavrel_library(kavrel_ui_testing
+  SOURCES testing/window_driver.cpp
+  LIBS kavrel_ui kavrel_platform_testing)
+
+kavrel_test(kavrel_ui_skinned_window_test
+  SOURCES skinned_window_test.cpp
+  LIBS kavrel_ui_testing
   WIN_ONLY)

@@ -1,0 +1,127 @@
+#include "ui/skinned_window.h"
+
+#include <windowsx.h>
+
+#include "common/text/text_table.h"
+#include "ui/builder.h"
+
+namespace kavrel {
+namespace {
+
+Text& MessageCaption() {
+  static auto* caption = new Text();
+  return *caption;
+}
+
+HICON LoadIconSized(UINT resourceId, int sizeMetricX, int sizeMetricY) {
+  return static_cast<HICON>(::LoadImageW(CPaintManagerUI::GetInstance(), MAKEINTRESOURCEW(resourceId), IMAGE_ICON,
+                                         ::GetSystemMetrics(sizeMetricX), ::GetSystemMetrics(sizeMetricY),
+                                         LR_DEFAULTCOLOR));
+}
+
+}  // namespace
+
+CSkinnedWindow::CSkinnedWindow(Text skinFile, Effects effects)
+    : skinFile_(std::move(skinFile)), effects_(effects) {}
+
+CSkinnedWindow::~CSkinnedWindow() {
+  if (m_hWnd && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
+  FreeIcons();
+}
+
+void CSkinnedWindow::SetMessageCaption(const Text& caption) { MessageCaption() = caption; }
+
+MessageAnswer CSkinnedWindow::ShowMessage(const Text& text, MessageIcon icon, MessageButtons buttons) {
+  MessageBoxRequest request{text, MessageCaption(), icon, buttons, reinterpret_cast<NativeWindow>(m_hWnd)};
+  return effects_.messageBoxes->Show(request);
+}
+
+void CSkinnedWindow::SetWindowIcon(UINT resourceId) {
+  HICON big = LoadIconSized(resourceId, SM_CXICON, SM_CYICON);
+  HICON small = LoadIconSized(resourceId, SM_CXSMICON, SM_CYSMICON);
+  if (m_hWnd) {
+    ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+  }
+  FreeIcons();
+  bigIcon_ = big;
+  smallIcon_ = small;
+}
+
+void CSkinnedWindow::FreeIcons() {
+  if (bigIcon_) ::DestroyIcon(bigIcon_);
+  if (smallIcon_) ::DestroyIcon(smallIcon_);
+  bigIcon_ = smallIcon_ = nullptr;
+}
+
+LRESULT CSkinnedWindow::CreateSkin() {
+  LONG_PTR style = ::GetWindowLongPtrW(m_hWnd, GWL_STYLE);
+  style = (style & ~static_cast<LONG_PTR>(WS_CAPTION)) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, style);
+  pm_.Init(m_hWnd);
+  OnBeforeSkin();
+  CDialogBuilder builder;
+  CControlUI* root = builder.Create(skinFile_, &pm_);
+  if (!root) {
+    ShowMessage(TextTable::Instance().Lookup(kSkinFailureTextKey));
+    return -1;
+  }
+  pm_.AttachDialog(root);
+  pm_.AddNotifier(this);
+  skinBuilt_ = true;
+  return OnSkinBuilt();
+}
+
+LRESULT CSkinnedWindow::HitTest(LPARAM screenPoint) {
+  POINT pt{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
+  ::ScreenToClient(m_hWnd, &pt);
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  FrameGeometry g;
+  g.client = UiRect{client.left, client.top, client.right, client.bottom};
+  g.sizeBox = pm_.GetSizeBox();
+  g.caption = pm_.GetCaptionRect();
+  g.maximised = ::IsZoomed(m_hWnd) != FALSE;
+  const CControlUI* under = pm_.FindControl(UiPoint{pt.x, pt.y});
+  return static_cast<LRESULT>(HitTestFrame(GetFrameRules(), g, UiPoint{pt.x, pt.y}, under));
+}
+
+void CSkinnedWindow::ApplyRegion() {
+  RECT window{};
+  ::GetWindowRect(m_hWnd, &window);
+  UiSize corner = pm_.GetRoundCorner();
+  UiRect region;
+  if (!RoundRegionFor(::IsIconic(m_hWnd) != FALSE, corner,
+                      UiSize{window.right - window.left, window.bottom - window.top}, region))
+    return;
+  HRGN rounded = ::CreateRoundRectRgn(region.left, region.top, region.right, region.bottom, corner.cx, corner.cy);
+  // The window owns the region from here on.
+  if (rounded && !::SetWindowRgn(m_hWnd, rounded, TRUE)) ::DeleteObject(rounded);
+  OnRegionSet(region.right, region.bottom);
+}
+
+LRESULT CSkinnedWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (OnMessage(msg, wParam, lParam, result)) return result;
+  switch (msg) {
+    case WM_CREATE:
+      return CreateSkin();
+    case WM_NCCALCSIZE:
+      return 0;  // the whole window is client area
+    case WM_NCHITTEST:
+      return HitTest(lParam);
+    case WM_NCACTIVATE:
+      // No frame is drawn: keep the system from painting one on (de)activation.
+      if (!::IsIconic(m_hWnd)) return wParam == 0 ? TRUE : FALSE;
+      break;
+    case WM_SIZE:
+      ApplyRegion();
+      break;
+    default:
+      break;
+  }
+  if (pm_.MessageHandler(msg, wParam, lParam, result)) return result;
+  return CWindowWnd::HandleMessage(msg, wParam, lParam);
+}
+
+}  // namespace kavrel
