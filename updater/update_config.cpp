@@ -5,6 +5,8 @@
 #include "common/platform/profile_file.h"
 #include "common/text/format.h"
 #include "common/xml/xml_document.h"
+#include "updater/durable_files.h"
+#include "updater/file_replacement.h"
 #include "updater/version_order.h"
 
 namespace kavrel {
@@ -46,9 +48,10 @@ CUpdateConfig& UpdateConfig() {
 }
 
 bool ReadServerVersion(const Text& path, CUpdateConfig& config) {
+  // Only the first bytes count, so only they are read, however large the
+  // answer the server sent.
   std::string bytes;
-  ReadFileBytes(path, bytes);
-  if (bytes.size() > kVersionFileBytes) bytes.resize(kVersionFileBytes);
+  ReadFileHead(path, kVersionFileBytes, bytes);
   const size_t open = bytes.find('>');
   const size_t close = bytes.rfind('<');
   config.serverVersion.clear();
@@ -76,6 +79,8 @@ std::vector<CUpdateServer> ParseServerList(const Text& path) {
 }
 
 void DeletePendingFiles(const Text& settingsPath) {
+  const size_t cut = settingsPath.find_last_of(u"\\/");
+  if (cut != Text::npos) RecoverReplacement(settingsPath.substr(0, cut));
   std::vector<Text> pending;
   for (int n = 0; n < kPendingDeleteKeys; ++n) {
     const Text key = Format(u"file%d", n);

@@ -49,7 +49,7 @@ CUpdateConfig& UpdateConfig();
 
 // Reads the version text from the downloaded version file at `path`: the
 // characters after the first '>' and before the last '<' within its first
-// 50 bytes, in the ANSI code page. Stores it as config.serverVersion and
+// 50 bytes (nothing more is read), in the ANSI code page. Stores it as config.serverVersion and
 // answers whether an update is due (installed version lower than it).
 bool ReadServerVersion(const Text& path, CUpdateConfig& config);
 
@@ -65,7 +65,9 @@ struct CUpdateServer {
 // from empty texts.
 std::vector<CUpdateServer> ParseServerList(const Text& path);
 
-// The start-up clean-up: reads [deletefilepath] file0 ... file9 of
+// The start-up clean-up. First finishes or undoes a replacement that a crash
+// interrupted (RecoverReplacement of file_replacement.h, for the folder of
+// update.ini); then reads [deletefilepath] file0 ... file9 of
 // update.ini up to the first missing or empty key, removes those keys, and
 // deletes the files. A file that still cannot be deleted is recorded again,
 // from file0 on, so the next start tries once more.

@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "common/xml/xml_document.h"
+#include "common/xml/xml_scanner.h"
 #include "updater/update_files.h"
 
 namespace kavrel {
@@ -12,20 +15,47 @@ Text Trimmed(Text t) {
   return t.substr(b, e - b);
 }
 
+// The element's whole text content, as the DOM document gives it: the text
+// of the element and of every element inside it, in document order
+// ("a<i>x</i>.dll" reads "ax.dll"), with references decoded and CDATA
+// sections taken as they stand.
+Text WholeText(const XmlDocument& doc, std::int32_t index) {
+  const ElementRecord& r = doc.Record(index);
+  if (!r.firstChild) return doc.ChildElementText();
+  const TextView text = doc.DocumentText();
+  const std::size_t contentStart = r.start + r.StartTagLength();
+  const std::size_t elementEnd = std::min<std::size_t>(static_cast<std::size_t>(r.start) + r.length, text.size());
+  const std::size_t contentEnd = elementEnd - std::min<std::size_t>(r.EndTagLength(), elementEnd);
+  if (contentEnd <= contentStart) return Text();
+  const TextView content = text.substr(contentStart, contentEnd - contentStart);
+  Text out;
+  xml::NodeScanner scanner(content, nullptr);
+  for (std::size_t pos = 0; pos < content.size();) {
+    const xml::Node node = scanner.Next(pos);
+    if (node.kind == xml::kNodeEndOfText || node.length == 0) break;
+    pos = node.start + node.length;
+    if (node.kind == xml::kNodeText) xml::AppendDecoded(content.substr(node.start, node.length), out);
+    else if (node.kind == xml::kNodeCdata && node.length >= 12) out.append(content.substr(node.start + 9, node.length - 12));
+  }
+  return out;
+}
+
 }  // namespace
 
 // Walks the element tree below the document element with the cursor (no recursion, so any depth
 // is fine) and collects the children of every element named exactly "File".
 // Texts are trimmed of surrounding blanks as the system's DOM document does.
+// A document that is not well formed (cut off, for one) fails to load, as it
+// does with the DOM document.
 bool ReadDescriptionWithXmlDocument(const Text& path, std::vector<DescribedFile>& files) {
   files.clear();
   XmlDocument doc;
-  if (!doc.LoadFile(path) || doc.ElementCount() == 0) return false;
+  if (!doc.LoadFile(path) || doc.ElementCount() == 0 || !doc.CheckWellFormed()) return false;
   auto collect = [&] {
     DescribedFile children;
     if (doc.EnterElement()) {
       while (doc.FindChildElement())
-        children.emplace_back(Text(doc.TagName(doc.ChildPosition())), Trimmed(doc.ChildElementText()));
+        children.emplace_back(Text(doc.TagName(doc.ChildPosition())), Trimmed(WholeText(doc, doc.ChildPosition())));
       doc.LeaveElement();
     }
     files.push_back(std::move(children));

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/platform/code_page.h"
 #include "updater/path_folders.h"
+#include "updater/sha256.h"
 #include "updater/update_notices.h"
 
 namespace kavrel {
@@ -171,8 +174,9 @@ bool IsChunked(const Text& header) {
 // exactly `limit` bytes, or the decoded chunks.
 class BodyWriter {
  public:
-  BodyWriter(FileWriter& file, bool chunked, std::int64_t limit)
-      : file_(file), chunked_(chunked), limit_(limit) {}
+  // `digest`, when given, receives every payload byte.
+  BodyWriter(FileWriter& file, bool chunked, std::int64_t limit, Sha256* digest)
+      : file_(file), chunked_(chunked), limit_(limit), digest_(digest) {}
 
   // False on a write error or broken chunk framing.
   bool Feed(const char* data, size_t size) {
@@ -191,6 +195,7 @@ class BodyWriter {
   bool Write(const char* data, size_t size) {
     if (size == 0) return true;
     if (!file_.Write(data, size)) return false;
+    if (digest_) digest_->Update(data, size);
     written_ += static_cast<std::int64_t>(size);
     return true;
   }
@@ -259,6 +264,7 @@ class BodyWriter {
   FileWriter& file_;
   const bool chunked_;
   const std::int64_t limit_;  // -1: up to the end of the connection
+  Sha256* const digest_;
   std::int64_t written_ = 0;
   State state_ = kSize;
   std::uint64_t remaining_ = 0;
@@ -354,26 +360,35 @@ bool CUpdateDownload::Fail(FileWriter& file) {
 }
 
 bool CUpdateDownload::ReceiveToFile() {
+  // A stop between two reads ends the download like a failed read.
+  return ReceiveFrom([this](char* buffer, std::size_t size) -> long {
+    return Stopped() ? -1 : socket_.Receive(buffer, size);
+  });
+}
+
+bool CUpdateDownload::ReceiveFrom(const ReadFunction& read) {
   FileWriter file;
   if (!file.Open(localPath_)) {
     CreatePathFolders(localPath_);
     if (!file.Open(localPath_)) return Fail(file);
   }
+  // A digest that could never match fails before anything is read.
+  if (!expectedSha256_.empty() && !IsSha256Hex(expectedSha256_)) return Fail(file);
 
   // The header, up to its blank line. The status line is checked once the
   // blank line is there, so a server may send the header in any pieces.
-  char buffer[kReadBufferBytes];
+  std::vector<char> buffer(kReadBufferBytes);
   std::string header;
-  long n = socket_.Receive(buffer, kFirstReadBytes);
+  long n = read(buffer.data(), kFirstReadBytes);
   if (n <= 0) return Fail(file);
   StartProgressClock();
-  header.append(buffer, static_cast<size_t>(n));
+  header.append(buffer.data(), static_cast<size_t>(n));
   size_t blank;
   while ((blank = header.find("\r\n\r\n")) == std::string::npos) {
     if (header.size() >= kMaxHeaderBytes) return Fail(file);
-    n = socket_.Receive(buffer, std::min(kReadBufferBytes, kMaxHeaderBytes - header.size()));
+    n = read(buffer.data(), std::min(kReadBufferBytes, kMaxHeaderBytes - header.size()));
     if (n <= 0) return Fail(file);
-    header.append(buffer, static_cast<size_t>(n));
+    header.append(buffer.data(), static_cast<size_t>(n));
   }
   if (!StatusIsOk(header)) return Fail(file);
 
@@ -384,20 +399,25 @@ bool CUpdateDownload::ReceiveToFile() {
   contentLength_ = hasLength ? length : 0;
   Post(WM_UPD_PROGRESS, 0, static_cast<std::intptr_t>(contentLength_));
 
-  BodyWriter body(file, chunked, hasLength && !chunked ? length : -1);
+  std::optional<Sha256> digest;
+  if (!expectedSha256_.empty()) digest.emplace();
+  BodyWriter body(file, chunked, hasLength && !chunked ? length : -1, digest ? &*digest : nullptr);
   if (!body.Feed(header.data() + blank + 4, header.size() - blank - 4)) return Fail(file);
+  header = std::string();
   while (!body.Done()) {
-    n = socket_.Receive(buffer, sizeof buffer);
+    n = read(buffer.data(), buffer.size());
     if (n < 0) return Fail(file);
     if (n == 0) break;
-    if (!body.Feed(buffer, static_cast<size_t>(n))) return Fail(file);
+    if (!body.Feed(buffer.data(), static_cast<size_t>(n))) return Fail(file);
     if (ProgressDue())
       Post(WM_UPD_PROGRESS, static_cast<std::uintptr_t>(body.Written()),
            static_cast<std::intptr_t>(contentLength_));
   }
   // A connection that ends before the announced length or the last chunk
-  // leaves a short file, which must never be installed.
+  // leaves a short file, which must never be installed; nor may a file
+  // whose content is not what the description announced.
   if (!body.Complete() || !file.Close()) return Fail(file);
+  if (!expectedSha256_.empty() && !SameSha256Hex(expectedSha256_, digest->HexDigest())) return Fail(file);
   Post(WM_UPD_PROGRESS, static_cast<std::uintptr_t>(body.Written()),
        static_cast<std::intptr_t>(contentLength_));
   socket_.Close();

@@ -1,8 +1,8 @@
 #include "updater/update_files.h"
 
 #include "common/platform/files.h"
-#include "common/platform/profile_file.h"
 #include "common/text/format.h"
+#include "updater/file_replacement.h"
 #include "updater/path_folders.h"
 #include "updater/update_download.h"
 #include "updater/update_notices.h"
@@ -49,13 +49,17 @@ Text JoinPath(const Text& folder, const Text& localPath, const Text& name) {
   return folder + sep + WithNativeSeparators(localPath) + sep + name;
 }
 
-// The first n whose [deletefilepath] "file%d" key is free, so a replacement
-// never overwrites paths that the start-up clean-up recorded again.
-int FirstFreePendingKey(const Text& settings) {
-  int n = 0;
-  while (n < 1000 && !GetProfileText(settings, kDeleteSection, Format(u"file%d", n), Text()).empty())
-    ++n;
-  return n;
+// `path`, or when an earlier download of this plan uses it already (names
+// compared as Windows does, letter case ignored), `path` + "~2", "~3" ...
+Text DistinctPath(const Text& path, const std::vector<Text>& used) {
+  auto taken = [&used](const Text& candidate) {
+    for (const Text& u : used)
+      if (EqualsIgnoringCase(u, candidate)) return true;
+    return false;
+  };
+  Text candidate = path;
+  for (int n = 2; taken(candidate); ++n) candidate = path + Format(u"~%d", n);
+  return candidate;
 }
 
 }  // namespace
@@ -87,6 +91,7 @@ void CUpdateFiles::LoadEntries(const std::vector<DescribedFile>& described) {
       else if (EqualsIgnoringCase(name, u"InstallDir")) file->installDir = value;
       else if (EqualsIgnoringCase(name, u"LocalPath")) file->localPath = value;
       else if (EqualsIgnoringCase(name, u"URL")) file->url = value;
+      else if (EqualsIgnoringCase(name, u"Sha256")) file->sha256 = value;
     }
     const Text* folder = nullptr;
     if (EqualsIgnoringCase(file->installDir, u"WINDOWSDIR")) folder = &windowsFolder_;
@@ -101,9 +106,12 @@ void CUpdateFiles::LoadEntries(const std::vector<DescribedFile>& described) {
         file->destinationPath.empty())
       continue;
     if (!IsVersionLower(config_.installedVersion, file->productVersion)) continue;
+    // A second entry for the same address, or for the same destination
+    // (two files cannot both end up there), is dropped; the first stays.
     bool duplicate = false;
     for (const auto& kept : files_) {
-      if (EqualsIgnoringCase(kept->url, file->url)) {
+      if (EqualsIgnoringCase(kept->url, file->url) ||
+          EqualsIgnoringCase(kept->destinationPath, file->destinationPath)) {
         duplicate = true;
         break;
       }
@@ -134,7 +142,9 @@ void CUpdateFiles::DownloadAll(MessageTarget& window) {
               static_cast<std::intptr_t>(static_cast<std::uint32_t>(total)));
 
   std::uintptr_t downloaded = 0;
+  std::vector<Text> usedPaths;
   for (const auto& file : files_) {
+    if (stop_ && stop_->load()) break;
     SetCurrentFileName(file->fileName);
     window.Post(WM_UPD_FILE_START, downloaded, static_cast<std::intptr_t>(count));
     CUpdateDownload download(file->url);
@@ -145,9 +155,15 @@ void CUpdateFiles::DownloadAll(MessageTarget& window) {
       if (window.Exists()) window.Post(WM_UPD_FAILED, 0, 0);
       break;
     }
-    download.SetLocalPath(JoinPath(config_.updateFolder.substr(0, config_.updateFolder.size() - 1),
-                                   file->localPath, download.FileName()));
+    // Addresses that differ only in their query share a file name; each
+    // entry still gets a file of its own.
+    download.SetLocalPath(DistinctPath(JoinPath(config_.updateFolder.substr(0, config_.updateFolder.size() - 1),
+                                                file->localPath, download.FileName()),
+                                       usedPaths));
+    usedPaths.push_back(download.LocalPath());
+    download.SetExpectedSha256(file->sha256);
     download.SetNotifyWindow(&window);
+    download.SetStopFlag(stop_);
     download.ConnectAndSend();
     file->downloadPath = download.LocalPath();
     if (!download.ReceiveToFile()) break;
@@ -157,58 +173,12 @@ void CUpdateFiles::DownloadAll(MessageTarget& window) {
 }
 
 bool CUpdateFiles::ReplaceFiles() {
-  struct Step {
-    bool backedUp = false;  // the old file is at destination + "_bak"
-    bool listed = false;    // that backup is to be deleted afterwards
-  };
-  std::vector<Step> steps(files_.size());
-
-  // 1. Back up every file that will be replaced.
-  for (size_t i = 0; i < files_.size(); ++i) {
-    const Text& dest = files_[i]->destinationPath;
-    if (dest.empty() || !FileExists(dest)) continue;
-    const Text backup = dest + u"_bak";
-    if (MoveFileTo(dest, backup)) {
-      steps[i].backedUp = steps[i].listed = true;
-      continue;
-    }
-    // Typically a stale backup is in the way. The backup made now stays on
-    // disk: it is not put on the clean-up list.
-    DeleteFileAt(backup);
-    steps[i].backedUp = MoveFileTo(dest, backup);
-  }
-
-  // 2. Move the downloads in; a file that cannot be moved in gets its old
-  // copy back, so the installation never loses it.
-  bool allInPlace = true;
-  for (size_t i = 0; i < files_.size(); ++i) {
-    const CUpdateFile& file = *files_[i];
-    bool moved = MoveFileTo(file.downloadPath, file.destinationPath);
-    if (!moved) {
-      CreatePathFolders(file.destinationPath);
-      moved = MoveFileTo(file.downloadPath, file.destinationPath);
-    }
-    if (moved) continue;
-    allInPlace = false;
-    if (steps[i].backedUp && MoveFileTo(file.destinationPath + u"_bak", file.destinationPath)) {
-      steps[i].backedUp = steps[i].listed = false;
-    }
-  }
-
-  // 3. Delete the backups; one still in use is recorded for the next start.
-  const Text settings = config_.SettingsPath();
-  int pending = FirstFreePendingKey(settings);
-  for (size_t i = 0; i < files_.size(); ++i) {
-    if (!steps[i].listed) continue;
-    const Text backup = files_[i]->destinationPath + u"_bak";
-    if (!DeleteFileAt(backup))
-      SetProfileText(settings, kDeleteSection, Format(u"file%d", pending++), backup);
-  }
-
-  // 4. The new version counts as installed only when all of it is in place;
-  // otherwise the next run tries again.
-  if (allInPlace) SetProfileText(settings, kVersionSection, kSoftwareVersionKey, config_.serverVersion);
-  return allInPlace;
+  std::vector<Replacement> replacements;
+  for (const auto& file : files_) replacements.push_back({file->downloadPath, file->destinationPath});
+  ReplacementSetup setup;
+  setup.programFolder = config_.programFolder;
+  setup.version = config_.serverVersion;
+  return ReplaceInstalledFiles(replacements, setup);
 }
 
 }  // namespace kavrel

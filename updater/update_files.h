@@ -7,6 +7,7 @@
 // the CUpdateConfig it was built with, which must outlive it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,7 @@ class CUpdateFile {
   Text destinationPath;  // where the file must end up
   Text url;              // backslashes turned into forward slashes
   Text downloadPath;     // where the download was saved; empty until then
+  Text sha256;           // the content's SHA-256 digest in hex; empty: not checked
 };
 
 // One `File` element of a description: its children's names and whole text
@@ -67,17 +69,22 @@ class CUpdateFiles {
 
   // Downloads every entry into the update folder after checking the free
   // space, reporting to `window` with the WM_UPD_ notices. Stops at the
-  // first entry that fails.
+  // first entry that fails; a download whose content differs from the
+  // entry's digest fails. Every entry gets a local file of its own.
   void DownloadAll(MessageTarget& window);
   // Replaces how the free space is asked for (tests); the default asks the
   // platform about the volume of the current folder.
   void SetFreeSpaceQuery(std::function<bool(std::uint64_t&)> query) { freeSpace_ = std::move(query); }
+  // A flag that, once set (from any thread), ends DownloadAll between two
+  // reads of the current download and fetches no further entry; the
+  // partial file stays. None by default; the flag must outlive the plan.
+  void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
 
-  // Moves every downloaded entry into place, keeping a "_bak" copy of each
-  // file it replaces; a file that cannot be moved in gets its backup back.
-  // Backups that cannot be deleted are recorded under [deletefilepath].
-  // Records the server version as installed, and answers true, only when
-  // every entry of the plan is in place.
+  // Moves every downloaded entry into place, all or nothing (see
+  // file_replacement.h): on any failure every destination keeps its old
+  // file and nothing is recorded. On success the server version is recorded
+  // as installed and the backups are deleted (those still in use are listed
+  // under [deletefilepath]). True when every entry is in place.
   bool ReplaceFiles();
 
  private:
@@ -85,6 +92,7 @@ class CUpdateFiles {
   Text programFolder_, windowsFolder_, systemFolder_;
   std::vector<std::unique_ptr<CUpdateFile>> files_;
   std::function<bool(std::uint64_t&)> freeSpace_;
+  const std::atomic<bool>* stop_ = nullptr;
 };
 
 }  // namespace kavrel

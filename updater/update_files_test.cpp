@@ -74,7 +74,9 @@ TEST_F(UpdatePlanTest, DescriptionsGiveTheSamePlansWithEveryReader) {
     const char* name;
     const char* xml;
     // per accepted entry: file name | destination below root | URL | length
+    // [| digest]
     std::vector<std::string> plan;
+    bool loads = true;
   } cases[] = {
       {"fields, local path and length",
        "<Update><File><FileName>Kavrel.exe</FileName><ProductVersion>1.5.0.6</ProductVersion>"
@@ -113,20 +115,34 @@ TEST_F(UpdatePlanTest, DescriptionsGiveTheSamePlansWithEveryReader) {
        "<ProductVersion>1.6</ProductVersion><URL>http://u/b</URL></File></group>"
        "<File><FileName>c</FileName><ProductVersion>2</ProductVersion><URL>http://u/c</URL></File></r>",
        {"b|/inst/b|http://u/b|0", "c|/inst/c|http://u/c|0"}},
+      {"a child element's text is part of the whole text",
+       "<r><File><FileName>a<i>x</i>.dll</FileName><ProductVersion>1<![CDATA[.6]]></ProductVersion>"
+       "<URL>http://u/<b>a</b>x</URL></File></r>",
+       {"ax.dll|/inst/ax.dll|http://u/ax|0"}},
+      {"digest, and a second entry for the same destination",
+       "<r><File><FileName>a</FileName><ProductVersion>2</ProductVersion><URL>http://u/1</URL>"
+       "<SHA256> 9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08 </SHA256></File>"
+       "<File><FileName>A</FileName><ProductVersion>2</ProductVersion><URL>http://u/2</URL></File></r>",
+       {"a|/inst/a|http://u/1|0|9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08"}},
+      {"cut off",
+       "<r><File><FileName>a</FileName><ProductVersion>2</ProductVersion><URL>http://u/a</URL></File>"
+       "<File><FileName>b</FileName><ProductVer",
+       {}, false},
+      {"two top-level elements", "<r/><r/>", {}, false},
   };
   for (const Reader& reader : Readers()) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(reader.name) + ": " + c.name);
       const Text path = Write(u"/inst/update/desc.xml", c.xml);
       CUpdateFiles plan(config_);
-      ASSERT_TRUE(plan.Load(path, reader.read));
+      ASSERT_EQ(plan.Load(path, reader.read), c.loads);
       std::vector<std::string> got;
       for (const auto& f : plan.Files()) {
         std::string dest = TextToUtf8(f->destinationPath).substr(TextToUtf8(root_).size());
         for (char& ch : dest)
           if (ch == '\\') ch = '/';
         got.push_back(TextToUtf8(f->fileName) + "|" + dest + "|" + TextToUtf8(f->url) + "|" +
-                      std::to_string(f->length));
+                      std::to_string(f->length) + (f->sha256.empty() ? "" : "|" + TextToUtf8(f->sha256)));
       }
       EXPECT_EQ(got, c.plan);
     }
@@ -268,6 +284,74 @@ TEST_F(UpdatePlanTest, DownloadNameThatClimbsIsRefused) {
   EXPECT_EQ(window.MessagesOf(WM_UPD_FAILED).size(), 1u);
 }
 
+// Two addresses that differ only in their query name the same file: each
+// entry still gets its own download, and each destination its own bytes.
+TEST_F(UpdatePlanTest, AddressesDifferingOnlyInTheQueryGetFilesOfTheirOwn) {
+  TestHttpServer server([](const std::string& request) {
+    const std::string body = request.find("n=100") != std::string::npos ? "one hundred" : "two hundred";
+    return TestHttpServer::Answer(body, "Content-Length: 11\r\n");
+  });
+  ASSERT_TRUE(server.ok());
+  Write(u"/inst/a.dat", "old a");
+  Write(u"/inst/b.dat", "old b");
+  CUpdateFiles plan(config_);
+  plan.LoadEntries({{{u"FileName", u"a.dat"}, {u"ProductVersion", u"2"}, {u"URL", Utf8ToText(server.Url("/get?n=100"))}},
+                    {{u"FileName", u"b.dat"}, {u"ProductVersion", u"2"}, {u"URL", Utf8ToText(server.Url("/get?n=200"))}}});
+  ASSERT_EQ(plan.Files().size(), 2u);
+  plan.SetFreeSpaceQuery([](std::uint64_t& free) { return free = 1000, true; });
+  RecordingMessageTarget window;
+  plan.DownloadAll(window);
+  ASSERT_EQ(window.Messages().back(), (Message{WM_UPD_DOWNLOADS_DONE, 2, 2, false}));
+  EXPECT_NE(plan.Files()[0]->downloadPath, plan.Files()[1]->downloadPath);
+  ASSERT_TRUE(plan.ReplaceFiles());
+  EXPECT_EQ(Read(u"/inst/a.dat"), "one hundred");
+  EXPECT_EQ(Read(u"/inst/b.dat"), "two hundred");
+}
+
+// An entry's digest is checked against what arrived: a file that differs is
+// a failed download, the loop stops there and nothing is replaced. A digest
+// in either letter case matches; a malformed one never does.
+TEST_F(UpdatePlanTest, DownloadsAreCheckedAgainstTheirDigests) {
+  // SHA-256 of "test".
+  const Text good = u"9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+  Text upper = good;
+  for (char16_t& c : upper)
+    if (c >= u'a' && c <= u'f') c = static_cast<char16_t>(c - 32);
+  Text wrong = good;
+  wrong[10] = u'0';
+  struct Case {
+    const char* name;
+    Text digest;
+    bool ok;
+  } cases[] = {{"no digest", u"", true},        {"matching", good, true},
+               {"matching, upper case", upper, true}, {"different", wrong, false},
+               {"too short", good.substr(1), false},  {"not hexadecimal", good.substr(1) + u"g", false}};
+  TestHttpServer server([](const std::string&) { return TestHttpServer::Answer("test", "Content-Length: 4\r\n"); });
+  ASSERT_TRUE(server.ok());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(u"/inst/a.dat", "old a");
+    Write(u"/inst/b.dat", "old b");
+    CUpdateFiles plan(config_);
+    plan.LoadEntries({{{u"FileName", u"a.dat"}, {u"ProductVersion", u"2"}, {u"URL", Utf8ToText(server.Url("/a"))},
+                       {u"Sha256", c.digest}},
+                      {{u"FileName", u"b.dat"}, {u"ProductVersion", u"2"}, {u"URL", Utf8ToText(server.Url("/b"))}}});
+    plan.SetFreeSpaceQuery([](std::uint64_t& free) { return free = 1000, true; });
+    RecordingMessageTarget window;
+    plan.DownloadAll(window);
+    const std::uintptr_t expected = c.ok ? 2 : 0;
+    EXPECT_EQ(window.Messages().back(), (Message{WM_UPD_DOWNLOADS_DONE, expected, 2, false}));
+    if (c.ok) {
+      EXPECT_TRUE(plan.ReplaceFiles());
+      EXPECT_EQ(Read(u"/inst/a.dat"), "test");
+    } else {
+      EXPECT_EQ(window.MessagesOf(WM_UPD_FAILED).size(), 1u);
+      EXPECT_EQ(Read(u"/inst/a.dat"), "old a");
+      EXPECT_EQ(Read(u"/inst/b.dat"), "old b");
+    }
+  }
+}
+
 // --- replacement and the start-up clean-up ---------------------------------------
 
 // Builds a plan of entries already downloaded to update/<name>.
@@ -297,9 +381,9 @@ TEST_F(UpdatePlanTest, ReplacesWithBackupsAndRecordsTheVersion) {
   EXPECT_EQ(GetProfileText(Settings(), u"deletefilepath", u"file0", u"none"), u"none");
 }
 
-// A download that cannot be moved into place: the old file comes back from
-// its backup and the version is not recorded, so the next run retries.
-TEST_F(UpdatePlanTest, FailedMoveInRestoresTheBackupAndRecordsNothing) {
+// A download that cannot be moved into place: no file of the plan is
+// replaced and the version is not recorded, so the next run retries.
+TEST_F(UpdatePlanTest, FailedMoveInReplacesNothingAndRecordsNothing) {
   Write(u"/inst/a.dll", "old a");
   Write(u"/inst/b.dll", "old b");
   SetProfileText(Settings(), u"version", u"softwareversion", u"1.5.0.5");
@@ -309,7 +393,7 @@ TEST_F(UpdatePlanTest, FailedMoveInRestoresTheBackupAndRecordsNothing) {
   plan.Files()[1]->downloadPath = Native(u"/inst/update/gone.dll");
 
   EXPECT_FALSE(plan.ReplaceFiles());
-  EXPECT_EQ(Read(u"/inst/a.dll"), "new a");
+  EXPECT_EQ(Read(u"/inst/a.dll"), "old a");
   EXPECT_EQ(Read(u"/inst/b.dll"), "old b");
   EXPECT_EQ(Read(u"/inst/b.dll_bak"), "<missing>");
   EXPECT_EQ(GetProfileText(Settings(), u"version", u"softwareversion", u"?"), u"1.5.0.5");

@@ -1,0 +1,236 @@
+#include "updater/file_replacement.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "common/platform/files.h"
+#include "common/platform/profile_file.h"
+#include "updater/durable_files.h"
+#include "updater/path_folders.h"
+#include "updater/testing/child_process.h"
+
+namespace kavrel {
+namespace {
+
+// An installation at version 1.0 with downloads for version 2.0:
+//   kavrel.exe    old -> new
+//   renewick.exe  old -> new, with a stale renewick.exe_bak in the way
+//   skin/new.xml  none -> new (its folder does not exist yet)
+class ReplacementTest : public ::testing::Test {
+ protected:
+  struct Installed {
+    Text relative;
+    std::string oldBytes;  // empty: no old file
+    std::string newBytes;
+  };
+
+  void SetUp() override { NewInstallation(); }
+
+  void NewInstallation() {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    root_ = WithNativeSeparators(Utf8ToText(
+        std::string(::testing::TempDir()) + "kavrel_replace_" + name + "_" +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())));
+    CreatePathFolders(root_ + u"/update/");
+    // Large enough that a copy takes many blocks.
+    std::string big(300000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 / 5);
+    files_ = {{u"kavrel.exe", "old kavrel", "new kavrel " + big},
+              {u"renewick.exe", "old renewick", "new renewick"},
+              {WithNativeSeparators(u"skin/new.xml"), "", "<new/>"}};
+    for (const Installed& f : files_) {
+      if (!f.oldBytes.empty()) {
+        ASSERT_TRUE(WriteFileBytes(Path(f.relative), f.oldBytes));
+      }
+    }
+    ASSERT_TRUE(WriteFileBytes(Path(u"renewick.exe_bak"), "stale"));
+    ASSERT_TRUE(SetProfileText(Path(u"update.ini"), u"version", u"softwareversion", u"1.0"));
+    WriteDownloads();
+  }
+
+  Text Path(const Text& relative) const { return root_ + Text(1, PathSeparator()) + relative; }
+  Text Download(size_t i) const { return Path(Text(u"update") + PathSeparator() + u"d" + Text(1, u'0' + i)); }
+
+  void WriteDownloads() {
+    for (size_t i = 0; i < files_.size(); ++i) {
+      if (!FileExists(Download(i))) {
+        ASSERT_TRUE(WriteFileBytes(Download(i), files_[i].newBytes));
+      }
+    }
+  }
+  std::vector<Replacement> Plan() const {
+    std::vector<Replacement> plan;
+    for (size_t i = 0; i < files_.size(); ++i) plan.push_back({Download(i), Path(files_[i].relative)});
+    return plan;
+  }
+  std::string Read(const Text& relative) const {
+    std::string bytes;
+    if (!ReadFileBytes(Path(relative), bytes)) return "<missing>";
+    return bytes;
+  }
+  Text InstalledVersion() const { return GetProfileText(Path(u"update.ini"), u"version", u"softwareversion", u""); }
+
+  // Every file old and version 1.0, or every file new and version 2.0; and
+  // nothing of the replacement left behind.
+  void ExpectWhollyOldOrNew(bool expectNew) {
+    for (const Installed& f : files_) {
+      SCOPED_TRACE(TextToUtf8(f.relative));
+      const std::string now = Read(f.relative);
+      if (expectNew) EXPECT_TRUE(now == f.newBytes);
+      else EXPECT_EQ(now, f.oldBytes.empty() ? "<missing>" : f.oldBytes);
+      EXPECT_FALSE(FileExists(Path(f.relative) + u"_new"));
+    }
+    EXPECT_EQ(InstalledVersion(), expectNew ? u"2.0" : u"1.0");
+    EXPECT_FALSE(FileExists(ReplacementJournalPath(root_)));
+    // The first-attempt backup is deleted; the one made where a stale backup
+    // was in the way stays, as it always has.
+    EXPECT_FALSE(FileExists(Path(u"kavrel.exe_bak")));
+  }
+
+  ReplacementSetup Setup() const {
+    ReplacementSetup setup;
+    setup.programFolder = root_;
+    setup.version = u"2.0";
+    return setup;
+  }
+
+  Text root_;
+  std::vector<Installed> files_;
+};
+
+TEST_F(ReplacementTest, ReplacesEveryFileAndRecordsTheVersion) {
+  ASSERT_TRUE(ReplaceInstalledFiles(Plan(), Setup()));
+  ExpectWhollyOldOrNew(true);
+  EXPECT_EQ(Read(u"renewick.exe_bak"), "old renewick");
+  EXPECT_EQ(GetProfileText(Path(u"update.ini"), u"deletefilepath", u"file0", u"none"), u"none");
+}
+
+// A failure at any file, before or after others were moved in, gives every
+// destination its old file back and records nothing.
+TEST_F(ReplacementTest, AFailureAnywhereRestoresEveryFile) {
+  struct Case {
+    const char* name;
+    size_t failing;  // which entry cannot be put in place
+    bool byFolder;   // its destination is taken by a folder (else its download is missing)
+  } cases[] = {{"first download missing", 0, false},
+               {"last download missing", 2, false},
+               {"last destination taken after two moved in", 2, true},
+               {"middle destination taken", 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewInstallation();
+    std::vector<Replacement> plan = Plan();
+    if (c.byFolder) {
+      plan[c.failing].destination = Path(u"taken");
+      CreatePathFolders(Path(u"taken") + PathSeparator() + u"x");
+      ASSERT_TRUE(WriteFileBytes(Path(u"taken") + PathSeparator() + u"x", "x"));
+    } else {
+      ASSERT_TRUE(DeleteFileAt(plan[c.failing].download));
+    }
+    EXPECT_FALSE(ReplaceInstalledFiles(plan, Setup()));
+    if (c.byFolder) files_.erase(files_.begin() + static_cast<long>(c.failing));
+    ExpectWhollyOldOrNew(false);
+    // The downloads that were staged are back in the update folder.
+    for (size_t i = 0; i < plan.size(); ++i) {
+      if (i != c.failing) {
+        EXPECT_TRUE(FileExists(plan[i].download)) << i;
+      }
+    }
+  }
+}
+
+// The crash test: the replacement runs in a child process that is killed at
+// one step after another (before and after every rename, copy and delete).
+// After each kill, the recovery must leave the whole old or the whole new
+// installation, and a following run must complete.
+TEST_F(ReplacementTest, KilledAtEveryStepTheRecoveryLeavesOldOrNew) {
+  const Text child = ExecutableFolder() + u"kavrel_replacement_crash_child" +
+                     (PathSeparator() == u'\\' ? u".exe" : u"");
+  ASSERT_TRUE(FileExists(child)) << TextToUtf8(child);
+  for (const char16_t* mode : {u"rename", u"copy"}) {
+    int points = 0;
+    for (int step = 1;; ++step) {
+      SCOPED_TRACE(TextToUtf8(mode) + " step " + std::to_string(step));
+      NewInstallation();
+      std::vector<Text> args{root_, Utf8ToText(std::to_string(step)), mode};
+      for (const Replacement& r : Plan()) {
+        args.push_back(r.download);
+        args.push_back(r.destination);
+      }
+      const int status = RunToEnd(child, args);
+      if (status == 0) break;  // ran to its end without reaching the step
+      ASSERT_EQ(status, kKilledExitCode);
+      ++points;
+
+      const RecoveryResult result = RecoverReplacement(root_);
+      ASSERT_NE(result, RecoveryResult::kFailed);
+      ASSERT_NE(result, RecoveryResult::kBusy);
+      const bool isNew = result == RecoveryResult::kFinished || InstalledVersion() == u"2.0";
+      ExpectWhollyOldOrNew(isNew);
+      if (HasFailure()) return;
+
+      // The next run completes from whatever the recovery left.
+      for (size_t i = 0; i < files_.size(); ++i) DeleteFileAt(Download(i));
+      WriteDownloads();
+      EXPECT_TRUE(ReplaceInstalledFiles(Plan(), Setup()));
+      ExpectWhollyOldOrNew(true);
+      if (HasFailure()) return;
+    }
+    EXPECT_GE(points, 14) << TextToUtf8(mode);
+    std::printf("%s: %d crash points\n", TextToUtf8(mode).c_str(), points);
+  }
+}
+
+// A journal that a crash cut short while it was written: nothing had been
+// touched, so the recovery only removes it. A journal claimed by a running
+// replacement is left alone.
+TEST_F(ReplacementTest, RecoveryOfCutAndClaimedJournals) {
+  const Text journal = ReplacementJournalPath(root_);
+  ASSERT_TRUE(WriteFileBytes(journal, "kavrel replacement journal 1\nversion\t2.0\nfile\to-\t" +
+                                          TextToUtf8(Path(u"kavrel.exe")) + "\t"));
+  EXPECT_EQ(RecoverReplacement(root_), RecoveryResult::kRolledBack);
+  EXPECT_FALSE(FileExists(journal));
+  ExpectWhollyOldOrNew(false);
+  EXPECT_EQ(RecoverReplacement(root_), RecoveryResult::kNothingToDo);
+
+  JournalFile claimed;
+  ASSERT_TRUE(claimed.Create(journal));
+  EXPECT_EQ(RecoverReplacement(root_), RecoveryResult::kBusy);
+  EXPECT_FALSE(ReplaceInstalledFiles(Plan(), Setup()));
+  EXPECT_TRUE(claimed.Remove());
+  EXPECT_TRUE(ReplaceInstalledFiles(Plan(), Setup()));
+  ExpectWhollyOldOrNew(true);
+}
+
+TEST(DurableFilesTest, ReadsOnlyTheHeadAndRenamesWithoutOverwriting) {
+  const Text folder = WithNativeSeparators(Utf8ToText(std::string(::testing::TempDir()) + "kavrel_durable_" +
+      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())));
+  ASSERT_TRUE(CreateFolder(folder));
+  const Text a = folder + PathSeparator() + u"a", b = folder + PathSeparator() + u"b";
+  ASSERT_TRUE(WriteFileBytes(a, "0123456789"));
+  std::string head;
+  EXPECT_TRUE(ReadFileHead(a, 4, head));
+  EXPECT_EQ(head, "0123");
+  EXPECT_TRUE(ReadFileHead(a, 50, head));
+  EXPECT_EQ(head, "0123456789");
+  EXPECT_FALSE(ReadFileHead(b, 4, head));
+
+  ASSERT_TRUE(WriteFileBytes(b, "b"));
+  EXPECT_FALSE(RenameOnVolume(a, b));
+  EXPECT_FALSE(CopyToDisk(a, b));
+  std::string bytes;
+  ASSERT_TRUE(ReadFileBytes(b, bytes));
+  EXPECT_EQ(bytes, "b");
+  ASSERT_TRUE(DeleteFileAt(b));
+  EXPECT_TRUE(CopyToDisk(a, b));
+  ASSERT_TRUE(ReadFileBytes(b, bytes));
+  EXPECT_EQ(bytes, "0123456789");
+  ASSERT_TRUE(DeleteFileAt(b));
+  EXPECT_TRUE(RenameOnVolume(a, b));
+  EXPECT_FALSE(FileExists(a));
+}
+
+}  // namespace
+}  // namespace kavrel

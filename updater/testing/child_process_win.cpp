@@ -1,0 +1,38 @@
+#include <windows.h>
+
+#include "updater/testing/child_process.h"
+
+namespace kavrel {
+
+int RunToEnd(const Text& program, const std::vector<Text>& args) {
+  Text commandLine = u"\"" + program + u"\"";
+  for (const Text& a : args) commandLine += u" \"" + a + u"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(AsWide(program), AsWide(commandLine), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi))
+    return -1;
+  CloseHandle(pi.hThread);
+  DWORD code = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0 || !GetExitCodeProcess(pi.hProcess, &code)) {
+    TerminateProcess(pi.hProcess, 1);
+    code = static_cast<DWORD>(-1);
+  }
+  CloseHandle(pi.hProcess);
+  return static_cast<int>(code);
+}
+
+void KillThisProcess() {
+  TerminateProcess(GetCurrentProcess(), kKilledExitCode);
+  ExitProcess(kKilledExitCode);
+}
+
+Text ExecutableFolder() {
+  wchar_t buffer[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+  Text path = FromWide(buffer, n);
+  return path.substr(0, path.find_last_of(u"\\/") + 1);
+}
+
+}  // namespace kavrel
