@@ -204,6 +204,32 @@ TEST_F(ReplacementTest, RecoveryOfCutAndClaimedJournals) {
   ExpectWhollyOldOrNew(true);
 }
 
+// A download on another volume (tmpfs natively; under Wine a folder of
+// another Linux file system is another volume too) cannot be renamed into
+// place: it is copied beside its destination and flushed, then renamed.
+TEST_F(ReplacementTest, DownloadsOnAnotherVolumeAreCopiedBesideTheirDestination) {
+  const Text otherVolume = PathSeparator() == u'\\' ? Text(u"Z:\\dev\\shm") : Text(u"/dev/shm");
+  if (!FolderExists(otherVolume)) GTEST_SKIP() << "no second volume";
+  const Text folder = otherVolume + PathSeparator() + u"kavrel_replace_" +
+                      Utf8ToText(std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  ASSERT_TRUE(CreateFolder(folder));
+  std::vector<Replacement> plan = Plan();
+  for (size_t i = 0; i < plan.size(); ++i) {
+    const Text moved = folder + PathSeparator() + Utf8ToText(std::to_string(i));
+    ASSERT_TRUE(MoveFileTo(plan[i].download, moved));
+    plan[i].download = moved;
+  }
+  const Text probe = Path(u"probe");
+  if (RenameOnVolume(plan[0].download, probe)) {
+    RenameOnVolume(probe, plan[0].download);
+    GTEST_SKIP() << "the two folders share a volume";
+  }
+  ASSERT_TRUE(ReplaceInstalledFiles(plan, Setup()));
+  ExpectWhollyOldOrNew(true);
+  for (const Replacement& r : plan) EXPECT_FALSE(FileExists(r.download));
+  DeleteFolderTree(folder);
+}
+
 TEST(DurableFilesTest, ReadsOnlyTheHeadAndRenamesWithoutOverwriting) {
   const Text folder = WithNativeSeparators(Utf8ToText(std::string(::testing::TempDir()) + "kavrel_durable_" +
       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())));

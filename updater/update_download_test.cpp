@@ -134,9 +134,9 @@ TEST(UpdateDownloadTest, SavesCompleteBodiesAndRefusesBrokenOnes) {
     if (c.ok) {
       EXPECT_EQ(run.contentLength, c.length);
       // Progress once after the header, and once at the end with the count.
-      EXPECT_EQ(run.notices.front(), (RecordingMessageTarget::Message{WM_UPD_PROGRESS, 0, c.length, false}));
+      EXPECT_EQ(run.notices.front(), (RecordingMessageTarget::Message{WM_UPD_PROGRESS, 0, static_cast<std::intptr_t>(c.length), false}));
       EXPECT_EQ(run.notices.back(),
-                (RecordingMessageTarget::Message{WM_UPD_PROGRESS, c.saved.size(), c.length, false}));
+                (RecordingMessageTarget::Message{WM_UPD_PROGRESS, c.saved.size(), static_cast<std::intptr_t>(c.length), false}));
     } else {
       EXPECT_EQ(run.notices.back(), (RecordingMessageTarget::Message{WM_UPD_FAILED, 0, 0, false}));
     }

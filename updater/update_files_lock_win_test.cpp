@@ -63,5 +63,59 @@ TEST(UpdateFilesLockTest, BackupOfARunningProgramIsDeletedAtTheNextStart) {
   EXPECT_EQ(GetProfileText(config.SettingsPath(), u"deletefilepath", u"file0", u"none"), u"none");
 }
 
+// A destination that a running program holds open without letting it be
+// renamed: the replacement fails as a whole, so the files before it get
+// their old content back and no version is recorded; once the file is
+// released, the next run replaces everything.
+TEST(UpdateFilesLockTest, AFileHeldOpenFailsTheWholeReplacement) {
+  const Text root = Utf8ToText(std::string(::testing::TempDir()) + "kavrel_held_" +
+                               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  ASSERT_TRUE(CreateFolder(root));
+  ASSERT_TRUE(CreateFolder(root + u"\\update"));
+  const char16_t* names[] = {u"a.dll", u"held.dat", u"c.dll"};
+  for (const char16_t* name : names) {
+    ASSERT_TRUE(WriteFileBytes(root + u"\\" + name, "old"));
+  }
+  CUpdateConfig config;
+  config.Load(root);
+  config.installedVersion = u"1.0";
+  config.serverVersion = u"2.0";
+  SetProfileText(config.SettingsPath(), u"version", u"softwareversion", u"1.0");
+
+  auto run = [&] {
+    CUpdateFiles plan(config);
+    std::vector<DescribedFile> described;
+    for (const char16_t* name : names)
+      described.push_back({{u"FileName", name}, {u"ProductVersion", u"2.0"}, {u"URL", Text(u"http://u/") + name}});
+    plan.LoadEntries(described);
+    for (const auto& f : plan.Files()) {
+      f->downloadPath = root + u"\\update\\" + f->fileName;
+      if (!FileExists(f->downloadPath)) WriteFileBytes(f->downloadPath, "new");
+    }
+    return plan.ReplaceFiles();
+  };
+  auto contents = [&] {
+    std::string all;
+    for (const char16_t* name : names) {
+      std::string bytes;
+      ReadFileBytes(root + u"\\" + name, bytes);
+      all += bytes + ",";
+    }
+    return all;
+  };
+
+  HANDLE held = CreateFileW(AsWide(root + u"\\held.dat"), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(run());
+  EXPECT_EQ(contents(), "old,old,old,");
+  EXPECT_EQ(GetProfileText(config.SettingsPath(), u"version", u"softwareversion", u""), u"1.0");
+  CloseHandle(held);
+
+  EXPECT_TRUE(run());
+  EXPECT_EQ(contents(), "new,new,new,");
+  EXPECT_EQ(GetProfileText(config.SettingsPath(), u"version", u"softwareversion", u""), u"2.0");
+}
+
 }  // namespace
 }  // namespace kavrel
