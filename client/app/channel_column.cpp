@@ -1,5 +1,7 @@
 #include "client/app/channel_column.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cwctype>
 
@@ -373,6 +375,15 @@ bool ChannelColumn::OnListReturn() {
   if (!list || list->GetCurSel() < 0) return false;
   PlayFromList(list);
   return true;
+}
+
+bool ChannelColumn::OnKeyMessage(unsigned message, std::uintptr_t wParam) {
+  CControlUI* focus = pm_.GetFocus();
+  if (!focus || focus->GetName() != u"channellist") return false;
+  if (message == WM_KEYDOWN && wParam == VK_RETURN) return OnListReturn();
+  // Enter also arrives as a character once translated.
+  if (message == WM_CHAR && wParam != u'\r') return OnListChar(static_cast<char16_t>(wParam));
+  return false;
 }
 
 bool ChannelColumn::OnListChar(char16_t ch) {

@@ -124,6 +124,10 @@ class ChannelColumn {
   // channel, letters search the names. True when the key was used.
   bool OnListReturn();
   bool OnListChar(char16_t ch);
+  // The main window's WM_KEYDOWN and WM_CHAR: Enter and letters go to the
+  // two above while "channellist" has the focus. True when used (the
+  // window then passes the message on no further).
+  bool OnKeyMessage(unsigned message, std::uintptr_t wParam);
 
   const Text& PlayingChannelKey() const { return playingChannelKey_; }
   const Text& RequestedChannelKey() const { return requestedChannelKey_; }

@@ -13,7 +13,6 @@
 #include "client/app/player_host.h"
 #include "client/app/testing/fake_service.h"
 #include "client/app/testing/recording_player.h"
-#include "client/app/web_pages.h"
 #include "client/app_rules/tray_icon_record.h"
 #include "client/foundation/stream_cipher.h"
 #include "client/messages/client_messages.h"
@@ -308,9 +307,9 @@ TEST_F(ChannelColumnTest, FeeStatuses) {
   EXPECT_EQ(FeeChecks(), 0u);
 }
 
-// A paid channel with days left: one balloon with the end date, never a
-// second one in this run; its click opens the renewal page.
-TEST_F(ChannelColumnTest, PaidChannelBalloonOnceAndRenewalPage) {
+// A paid channel with days left: one balloon with the end date whose click
+// asks the main window for the renewal page, never a second one in this run.
+TEST_F(ChannelColumnTest, PaidChannelBalloonOnce) {
   Start();
   SignIn();
   const std::int64_t threeDaysMs = 3LL * 24 * 3600 * 1000;
@@ -325,12 +324,6 @@ TEST_F(ChannelColumnTest, PaidChannelBalloonOnceAndRenewalPage) {
   service.Answer(u"pcPluse.action", "<r><status>0</status><time>1000</time></r>");
   column->OnSessionPulse();
   EXPECT_EQ(Balloons().size(), 1u);
-
-  service.settings().WriteValue(u"PayForUrlAppStore", u"http://store/pay", true);
-  OpenRenewalPage(fakes.shell, service.settings());
-  ASSERT_EQ(fakes.shell.opened.size(), 1u);
-  EXPECT_EQ(fakes.shell.opened[0].target, u"iexplore.exe");
-  EXPECT_EQ(fakes.shell.opened[0].parameters, u"http://store/pay");
 }
 
 // A paid channel whose time ran out stops at the pulse, marks cleared, no
@@ -470,6 +463,18 @@ TEST_F(ChannelColumnTest, KeyboardSelectsAndPlays) {
   service.Answer(u"pcFeeAuth.action", FeeAnswer("1"));
   EXPECT_TRUE(column->OnListReturn());
   EXPECT_EQ(column->PlayingChannelKey(), u"211");
+
+  // The window's key messages reach the list only while it has the focus.
+  nowMs += 2000;
+  pm.SetFocus(pm.FindControl(u"channeltype"));
+  EXPECT_FALSE(column->OnKeyMessage(WM_CHAR, u'f'));
+  EXPECT_EQ(list->GetCurSel(), 3);
+  pm.SetFocus(list);
+  EXPECT_TRUE(column->OnKeyMessage(WM_CHAR, u'f'));
+  EXPECT_EQ(list->GetCurSel(), 0);  // Free News
+  EXPECT_TRUE(column->OnKeyMessage(WM_KEYDOWN, VK_RETURN));
+  EXPECT_EQ(column->PlayingChannelKey(), u"101");
+  EXPECT_FALSE(column->OnKeyMessage(WM_KEYDOWN, VK_DOWN));  // the list moves itself
 }
 
 }  // namespace

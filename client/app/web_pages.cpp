@@ -1,6 +1,5 @@
 #include "client/app/web_pages.h"
 
-#include "client/foundation/settings_file.h"
 #include "common/text/text_table.h"
 
 namespace kavrel {
@@ -38,10 +37,6 @@ void OpenServicePage(const Effects& effects, const WebPage& page, NativeWindow o
     case WebPageStatus::kNothing:
       return;
   }
-}
-
-void OpenRenewalPage(Shell& shell, SettingsFile& settings, NativeWindow owner) {
-  OpenWebPage(shell, settings.ReadValue(u"PayForUrlAppStore", false), owner);
 }
 
 }  // namespace kavrel

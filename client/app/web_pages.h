@@ -15,18 +15,11 @@
 
 namespace kavrel {
 
-class SettingsFile;
-
 // "open" on the browser program with `address`, or on the address itself
 // when the shell answers an error.
 void OpenWebPage(Shell& shell, const Text& address, NativeWindow owner = kNoWindow);
 
 // Opens `page` or shows why it cannot; nothing for WebPageStatus::kNothing.
 void OpenServicePage(const Effects& effects, const WebPage& page, NativeWindow owner = kNoWindow);
-
-// The renewal page of the expiry balloon (WM_OPEN_RENEW_PAGE): the setting
-// "PayForUrlAppStore". An empty setting still starts the browser, without
-// an address.
-void OpenRenewalPage(Shell& shell, SettingsFile& settings, NativeWindow owner = kNoWindow);
 
 }  // namespace kavrel
