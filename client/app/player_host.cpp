@@ -35,6 +35,11 @@ const CLSID& PlayerClassId() {
   return id;
 }
 
+LRESULT PlayerControl::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_DESTROY && IsCreated()) Invoke(kPlayerStop);
+  return COleControlHost::HandleMessage(msg, wParam, lParam);
+}
+
 PlayerHost::PlayerHost(LoginSession& session, ServiceCatalog& catalog, const CLSID& clsid)
     : session_(session), catalog_(catalog), clsid_(clsid), sleep_([](unsigned ms) { ::Sleep(ms); }) {}
 

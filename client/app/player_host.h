@@ -66,10 +66,13 @@ const CLSID& PlayerClassId();
 // Its text form, "{xxxxxxxx-...}".
 const wchar_t* PlayerClassIdText();
 
-// The container window of the control; it adds no behaviour of its own.
+// The container window of the control. Destroyed with its parent (the main
+// window closing) it stops the player first, as PlayerHost::Free does, so a
+// playing stream never outlives its window unstopped.
 class PlayerControl : public COleControlHost {
  protected:
   const wchar_t* GetWindowClassName() const override { return L"KavrelPlayerControl"; }
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 };
 
 class PlayerHost {

@@ -232,6 +232,19 @@ TEST_F(PlayerHostTest, FreeingStopsBeforeDestroying) {
   EXPECT_EQ(log.alive, 0);
 }
 
+// The main window closing while a channel plays takes the control's window
+// with it: the player is stopped before the control goes.
+TEST_F(PlayerHostTest, ParentClosingStopsThePlayerFirst) {
+  ASSERT_TRUE(service.SignIn());
+  host->StartIn(parent);
+  host->Play(u"rtmp://x", u"X");
+  log.calls.clear();
+  ::DestroyWindow(parent);
+  EXPECT_EQ(log.calls, (Calls{"101", "destroyed"}));
+  host->Free();
+  EXPECT_EQ(log.calls, (Calls{"101", "destroyed"}));
+}
+
 // A player class that is not installed: creation waits its full 5000 ms and
 // answers 0, the client goes on without video, and every play tries the
 // creation again (with its wait) without failing.
