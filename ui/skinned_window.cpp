@@ -69,6 +69,10 @@ LRESULT CSkinnedWindow::CreateSkin() {
   pm_.AttachDialog(root);
   pm_.AddNotifier(this);
   skinBuilt_ = true;
+  // The skin's size is the window's: the whole window is client area.
+  UiSize size = pm_.GetInitSize();
+  if (size.cx > 0 && size.cy > 0)
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   return OnSkinBuilt();
 }
 

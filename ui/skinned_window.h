@@ -4,7 +4,8 @@
 // It owns the window's paint manager, its HWND (through CWindowWnd) and the
 // icons it sets. At WM_CREATE it takes the caption off the window style,
 // initialises the paint manager, builds the control tree from its skin file
-// and registers the window as the tree's notification sink; when the skin
+// and registers the window as the tree's notification sink, and takes the
+// skin's size (the whole window is client area); when the skin
 // does not build it shows the skin-failure text (LOGIN_DLG_XMLFAIL) in a
 // message box and refuses creation. It answers the non-client messages the
 // same way for every window (frame_rules.h): the whole window is client

@@ -79,10 +79,14 @@ TEST_F(SkinnedWindowTest, AMissingSkinShowsTheFailureTextAndRefusesCreation) {
   EXPECT_FALSE(window.controlsFound);
 }
 
-TEST_F(SkinnedWindowTest, ABuiltSkinLosesTheCaptionAndRoutesNotificationsToTheWindow) {
+TEST_F(SkinnedWindowTest, ABuiltSkinSizesTheWindowLosesTheCaptionAndRoutesNotificationsToTheWindow) {
   TestWindow window(u"window.xml", fakes.AsEffects());
-  ASSERT_NE(window.Create(nullptr, L"built", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 20, 20, 400, 300), nullptr);
+  ASSERT_NE(window.Create(nullptr, L"built", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 20, 20, 250, 200), nullptr);
   EXPECT_TRUE(window.SkinBuilt());
+  RECT rc;
+  ::GetWindowRect(window, &rc);
+  EXPECT_EQ(rc.right - rc.left, 400) << "the skin's size";
+  EXPECT_EQ(rc.bottom - rc.top, 300);
   EXPECT_TRUE(window.controlsFound);
   EXPECT_TRUE(fakes.messageBoxes.shown.empty());
   LONG_PTR style = ::GetWindowLongPtrW(window, GWL_STYLE);
