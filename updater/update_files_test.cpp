@@ -4,6 +4,11 @@
 
 #include <chrono>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include "common/platform/files.h"
 #include "common/platform/profile_file.h"
 #include "updater/path_folders.h"
@@ -188,6 +193,22 @@ TEST_F(UpdatePlanTest, ReadsTheVersionFromItsFirstFiftyBytes) {
     EXPECT_EQ(config_.serverVersion, c.server);
   }
 }
+
+#ifndef _WIN32
+// A version file of 256 MiB (a server gone wrong): only its first bytes are
+// read, so the memory of the process stays flat.
+TEST_F(UpdatePlanTest, AHugeVersionFileIsReadOnlyAsFarAsItCounts) {
+  const Text path = Write(u"/inst/update/version.xml", "<v>2.0</v>");
+  ASSERT_EQ(truncate(TextToUtf8(path).c_str(), 256 << 20), 0);  // sparse: no disk used
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  config_.installedVersion = u"1.0";
+  EXPECT_TRUE(ReadServerVersion(path, config_));
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_EQ(config_.serverVersion, u"2.0");
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024);  // KiB
+}
+#endif
 
 TEST_F(UpdatePlanTest, ServerListCarriesValuesOverAndSeesOnlyTopLevelServices) {
   const Text path = Write(u"/inst/update/servers.xml",
