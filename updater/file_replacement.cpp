@@ -205,17 +205,6 @@ class Run {
   Journal& journal_;
 };
 
-bool SameFileName(TextView a, TextView b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Text ReplacementJournalPath(const Text& programFolder) {
@@ -237,7 +226,7 @@ bool ReplaceInstalledFiles(const std::vector<Replacement>& files, const Replacem
   for (const Replacement& f : files) {
     if (f.destination.empty() || !FileExists(f.download)) return false;
     for (const Entry& e : journal.entries)
-      if (SameFileName(e.destination, f.destination)) return false;
+      if (EqualsIgnoringAsciiCase(e.destination, f.destination)) return false;
     Entry e;
     e.destination = f.destination;
     e.download = f.download;

@@ -11,6 +11,10 @@ namespace kavrel {
 // never created, so the call prepares the folders for a file.
 void CreatePathFolders(const Text& path);
 
+// True when `a` and `b` are equal with the letters A-Z and a-z taken as
+// the same, as the plan compares addresses, tokens and paths.
+bool EqualsIgnoringAsciiCase(TextView a, TextView b);
+
 // True when a name taken from the network or an update description can be
 // used as one component of a path: not empty, not "." or "..", and free of
 // separators, drive colons and control characters.

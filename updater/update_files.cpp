@@ -11,17 +11,6 @@
 namespace kavrel {
 namespace {
 
-bool EqualsIgnoringCase(TextView a, TextView b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // Decimal text as a signed 64-bit number: leading blanks and a sign allowed,
 // reading stops at the first non-digit, no digits gives 0, overflow clamps.
 std::int64_t ParseLength(TextView text) {
@@ -54,7 +43,7 @@ Text JoinPath(const Text& folder, const Text& localPath, const Text& name) {
 Text DistinctPath(const Text& path, const std::vector<Text>& used) {
   auto taken = [&used](const Text& candidate) {
     for (const Text& u : used)
-      if (EqualsIgnoringCase(u, candidate)) return true;
+      if (EqualsIgnoringAsciiCase(u, candidate)) return true;
     return false;
   };
   Text candidate = path;
@@ -85,18 +74,18 @@ void CUpdateFiles::LoadEntries(const std::vector<DescribedFile>& described) {
   for (const DescribedFile& children : described) {
     auto file = std::make_unique<CUpdateFile>();
     for (const auto& [name, value] : children) {
-      if (EqualsIgnoringCase(name, u"FileName")) file->fileName = value;
-      else if (EqualsIgnoringCase(name, u"ProductVersion")) file->productVersion = value;
-      else if (EqualsIgnoringCase(name, u"Length")) file->length = ParseLength(value);
-      else if (EqualsIgnoringCase(name, u"InstallDir")) file->installDir = value;
-      else if (EqualsIgnoringCase(name, u"LocalPath")) file->localPath = value;
-      else if (EqualsIgnoringCase(name, u"URL")) file->url = value;
-      else if (EqualsIgnoringCase(name, u"Sha256")) file->sha256 = value;
+      if (EqualsIgnoringAsciiCase(name, u"FileName")) file->fileName = value;
+      else if (EqualsIgnoringAsciiCase(name, u"ProductVersion")) file->productVersion = value;
+      else if (EqualsIgnoringAsciiCase(name, u"Length")) file->length = ParseLength(value);
+      else if (EqualsIgnoringAsciiCase(name, u"InstallDir")) file->installDir = value;
+      else if (EqualsIgnoringAsciiCase(name, u"LocalPath")) file->localPath = value;
+      else if (EqualsIgnoringAsciiCase(name, u"URL")) file->url = value;
+      else if (EqualsIgnoringAsciiCase(name, u"Sha256")) file->sha256 = value;
     }
     const Text* folder = nullptr;
-    if (EqualsIgnoringCase(file->installDir, u"WINDOWSDIR")) folder = &windowsFolder_;
-    else if (EqualsIgnoringCase(file->installDir, u"SYSTEMDIR")) folder = &systemFolder_;
-    else if (EqualsIgnoringCase(file->installDir, u"CURRENTDIR")) folder = &programFolder_;
+    if (EqualsIgnoringAsciiCase(file->installDir, u"WINDOWSDIR")) folder = &windowsFolder_;
+    else if (EqualsIgnoringAsciiCase(file->installDir, u"SYSTEMDIR")) folder = &systemFolder_;
+    else if (EqualsIgnoringAsciiCase(file->installDir, u"CURRENTDIR")) folder = &programFolder_;
     if (folder && !folder->empty())
       file->destinationPath = JoinPath(*folder, file->localPath, file->fileName);
 
@@ -110,8 +99,8 @@ void CUpdateFiles::LoadEntries(const std::vector<DescribedFile>& described) {
     // (two files cannot both end up there), is dropped; the first stays.
     bool duplicate = false;
     for (const auto& kept : files_) {
-      if (EqualsIgnoringCase(kept->url, file->url) ||
-          EqualsIgnoringCase(kept->destinationPath, file->destinationPath)) {
+      if (EqualsIgnoringAsciiCase(kept->url, file->url) ||
+          EqualsIgnoringAsciiCase(kept->destinationPath, file->destinationPath)) {
         duplicate = true;
         break;
       }
