@@ -9,3 +9,9 @@ target_link_libraries(kavrel_main_window PUBLIC comctl32 ole32)
 kavrel_program(kavrel WINDOWED
   SOURCES kavrel_main.cpp resources/kavrel.rc
   LIBS kavrel_main_window)
+
+# The program's resources too: the window's icon 130 is checked.
+kavrel_test(kavrel_main_window_test
+  SOURCES main_window_test.cpp resources/kavrel.rc
+  LIBS kavrel_main_window kavrel_app_testing kavrel_platform_testing kavrel_ui_testing
+  WIN_ONLY)

@@ -32,6 +32,8 @@ Text Lookup(const char16_t* key) { return TextTable::Instance().Lookup(key); }
 constexpr char16_t kSideAdKey[] = u"WEB_TV_AD_RIGHT";
 constexpr char16_t kAdSeparatorText[] = u"<EOF>";
 constexpr UINT kPictureControlId = 0xFFFF;
+// Where the player control goes once made, until the first layout.
+constexpr RECT kPlayerCreationRect = {2, 25, 2 + 581, 25 + 475};
 
 RECT ToRect(const UiRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
@@ -61,40 +63,68 @@ LRESULT ZORVPlayerWnd::OnSkinBuilt() {
 }
 
 void ZORVPlayerWnd::StartBackgroundParts() {
-  SettingsFile& settings = *services_.settings;
-  ServiceCatalog& catalog = *services_.catalog;
-  LoginSession& session = *services_.session;
-
-  reporter_ = new UsageReporter(ReadStatisticsServerAddress(settings));
+  StartUsageReporter();
   AddTrayIcon(u"WND_CAPTION_TEXT");
-  // The reporter noted its creation time when it was made, just above.
-  catalog.Init(target_.get(), WM_CATALOGUE_READY, ReadServerList(settings));
-  if (catalog.catalogResult() != 0) reporter_->RecordServerReached();
+  StartService();
+  StartChannelColumn();
+  StartGuideAndSession();
+  StartUpgradeCheckAndAds();
+  StartPlayer();
+  if (reporter_) reporter_->RecordLaunchTiming(true);
+  EndSplashAndShow();
+}
 
-  ChannelColumnServices columnServices{&catalog, &session, nullptr, &tray_, reporter_,
+void ZORVPlayerWnd::StartUsageReporter() {
+  // The reporter notes its creation time as it is made.
+  reporter_ = new UsageReporter(ReadStatisticsServerAddress(*services_.settings));
+}
+
+void ZORVPlayerWnd::StartService() {
+  ServiceCatalog& catalog = *services_.catalog;
+  catalog.Init(target_.get(), WM_CATALOGUE_READY, ReadServerList(*services_.settings));
+  if (reporter_ && catalog.catalogResult() != 0) reporter_->RecordServerReached();
+}
+
+std::unique_ptr<PlayerHost> ZORVPlayerWnd::MakePlayerHost() {
+  return std::make_unique<PlayerHost>(*services_.session, *services_.catalog);
+}
+
+void ZORVPlayerWnd::StartChannelColumn() {
+  // The host exists from here on (the column plays through it); its control
+  // is made last, in StartPlayer.
+  if (!player_) player_ = MakePlayerHost();
+  ChannelColumnServices columnServices{services_.catalog, services_.session, player_.get(), &tray_, reporter_,
                                        &ExpiryWarnings::Instance(), services_.effects, nullptr};
-  player_ = std::make_unique<PlayerHost>(session, catalog);
-  columnServices.player = player_.get();
   column_ = std::make_unique<ChannelColumn>(PaintManager(), *this, columnServices);
   column_->ShowChannelList();
+}
 
-  const Text server = catalog.currentServer();
-  const Text uuid = catalog.uuid();
+void ZORVPlayerWnd::StartGuideAndSession() {
+  const Text server = services_.catalog->currentServer();
+  const Text uuid = services_.catalog->uuid();
   guide_ = std::make_unique<ProgrammeGuide>(uuid, server, target_);
   OnGuideMessage(0, 0);  // the now-playing view from what is cached, without a load
-  session.Reset(server, uuid);
+  services_.session->Reset(server, uuid);
+}
+
+void ZORVPlayerWnd::StartUpgradeCheckAndAds() {
+  const Text server = services_.catalog->currentServer();
   upgrade_ = UpgradeCheck::Start(target_.get(), server, kClientVersion);
   ads_ = std::make_unique<CAdManager>(server, target_);
+}
 
+void ZORVPlayerWnd::StartPlayer() {
+  if (!player_) player_ = MakePlayerHost();
   player_->StartIn(m_hWnd);
-  player_->Control().Move(RECT{2, 25, 2 + 581, 25 + 475});
+  player_->Control().Move(kPlayerCreationRect);
   player_->Control().Show(false);
-  reporter_->RecordLaunchTiming(true);
+}
 
+void ZORVPlayerWnd::EndSplashAndShow() {
   if (splashThreadId_) ::PostThreadMessageW(splashThreadId_, WM_QUIT, 0, 0);
   ::ShowWindow(m_hWnd, SW_SHOW);
   ::SetFocus(m_hWnd);
-  player_->Control().Show(true);
+  if (player_) player_->Control().Show(true);
 }
 
 void ZORVPlayerWnd::FinishCreation() {

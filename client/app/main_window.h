@@ -118,11 +118,21 @@ class ZORVPlayerWnd : public CSkinnedWindow, public ChannelColumnWindow {
   bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   void OnFinalMessage(HWND) override;
 
-  // Creation step by step: the background parts, then the window's own
-  // finishing (title, icon, side view, loading pictures). Tests replace the
-  // background parts to create the window without a service.
+  // Creation step by step: the background parts in their order, then the
+  // window's own finishing (title, icon, side view, loading pictures).
+  // Tests replace the background parts with the steps they need, to create
+  // the window without a service.
   virtual void StartBackgroundParts();
+  void StartUsageReporter();
+  void AddTrayIcon(const char16_t* tooltipKey);
+  void StartService();
+  void StartChannelColumn();
+  void StartGuideAndSession();
+  void StartUpgradeCheckAndAds();
+  void StartPlayer();
+  void EndSplashAndShow();
   void FinishCreation();
+  virtual std::unique_ptr<PlayerHost> MakePlayerHost();
 
   // The closing sequence of WM_CLOSE; the window is destroyed after it.
   void CloseInOrder();
@@ -153,7 +163,6 @@ class ZORVPlayerWnd : public CSkinnedWindow, public ChannelColumnWindow {
   void ApplyMaximised();
   void ApplyRestored();
   void ShowButtons(std::initializer_list<const char16_t*> shown, std::initializer_list<const char16_t*> hidden);
-  void AddTrayIcon(const char16_t* tooltipKey);
   UiSize WindowSize() const;
   UiSize ClientSize() const;
   bool IsMaximised() const { return ::IsZoomed(m_hWnd) != FALSE; }
