@@ -266,15 +266,17 @@ bool ReplaceInstalledFiles(const std::vector<Replacement>& files, const Replacem
     run.Step();
     if (!staged) return run.RollBack(), false;
   }
-  // Back up the old files, then move the new ones in.
+  // Swap the files one destination at a time: its old file to the backup,
+  // the new one in. So at most one installed file is missing at any moment,
+  // and after a crash one of the two programs, each of which runs the
+  // recovery at its start, is still there to start.
   for (const Entry& e : journal.entries) {
-    if (!e.hadOld) continue;
-    run.Step();
-    const bool ok = RenameOnVolume(e.destination, e.Backup());
-    run.Step();
-    if (!ok) return run.RollBack(), false;
-  }
-  for (const Entry& e : journal.entries) {
+    if (e.hadOld) {
+      run.Step();
+      const bool ok = RenameOnVolume(e.destination, e.Backup());
+      run.Step();
+      if (!ok) return run.RollBack(), false;
+    }
     run.Step();
     const bool ok = RenameOnVolume(e.Staged(), e.destination);
     run.Step();

@@ -5,8 +5,9 @@
 // journal (update folder + "replace.journal") naming every destination and
 // flushes it to the disk. It then stages every download beside its
 // destination (destination + "_new": a rename on the same volume, otherwise
-// a copy flushed to the disk), renames every existing destination to its
-// "_bak" backup, and renames every staged file into place. Only when all of
+// a copy flushed to the disk), and then, one destination at a time, renames
+// the existing file to its "_bak" backup and the staged file into place (so
+// no two installed files are ever missing at once). Only when all of
 // them are in place does it mark the journal committed; it then records the
 // new version in update.ini, deletes the backups (one still in use is listed
 // under [deletefilepath] for the next start) and deletes the journal.

@@ -163,6 +163,11 @@ TEST_F(ReplacementTest, KilledAtEveryStepTheRecoveryLeavesOldOrNew) {
       if (status == 0) break;  // ran to its end without reaching the step
       ASSERT_EQ(status, kKilledExitCode);
       ++points;
+      // Never two installed files missing at once: the client and the
+      // updater cannot both be gone, so one is there to run the recovery.
+      int missing = 0;
+      for (const Installed& f : files_) missing += !f.oldBytes.empty() && !FileExists(Path(f.relative));
+      EXPECT_LE(missing, 1);
 
       const RecoveryResult result = RecoverReplacement(root_);
       ASSERT_NE(result, RecoveryResult::kFailed);
