@@ -16,6 +16,8 @@ export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
+# A null sound device: the media engine of the player needs one.
+export ALSA_CONFIG_PATH="${ALSA_CONFIG_PATH:-$root/cmake/wine-null-audio.conf}"
 
 # A display number nobody else uses.
 display=99
