@@ -27,6 +27,8 @@ WINE64 = "/usr/lib/wine/wine64"
 # environment on to the processes a program starts), so that the processes a
 # program started are found and ended too.
 RUN_MARKER = "KAVREL_E2E_RUN"
+# The windowed programs the tests drive (see Run.prepare_prefix).
+WINDOWED_PROGRAMS = ("kavrel.exe", "renewick.exe", "stand-in-window.exe")
 SOURCE_ROOT = Path(__file__).resolve().parents[2]
 DEMO_SCENARIO = SOURCE_ROOT / "tools/service-emulator/scenarios/demo.json"
 
@@ -281,6 +283,7 @@ class Run:
         self._programs = []
         self._emulators = []
         self._logs = []
+        self._registered = []
         self.env = dict(os.environ)
         self.env.update({RUN_MARKER: self.marker, "WINEDEBUG": os.environ.get("WINEDEBUG", "-all"),
                          "WINEDLLOVERRIDES": "mscoree,mshtml=", "WINEARCH": "win64"})
@@ -288,6 +291,7 @@ class Run:
     def __enter__(self):
         try:
             self._start_display_and_wine()
+            self.prepare_prefix()
         except BaseException:
             self.stop()
             raise
@@ -330,6 +334,25 @@ class Run:
             subprocess.run([loader, "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+    def prepare_prefix(self):
+        """Two settings of the prefix, idempotent and kept there.
+
+        The skins ask for "Malgun Gothic", which Wine lacks: Debian's Nanum
+        Gothic (fonts-nanum) stands in for it, so Korean texts are drawn
+        instead of empty boxes.
+
+        There is no window manager on the test display, and Wine leaves what a
+        window manager does for its managed windows (maximising, for one) to
+        it; so the programs under test get unmanaged windows, which Wine
+        places and sizes itself exactly as the program asks."""
+        settings = [(r"HKCU\Software\Wine\Fonts\Replacements", "Malgun Gothic", "NanumGothic")]
+        for program in WINDOWED_PROGRAMS:
+            settings.append((rf"HKCU\Software\Wine\AppDefaults\{program}\X11 Driver", "Managed", "N"))
+        for key, name, value in settings:
+            result = subprocess.run([WINE64, "reg", "add", key, "/v", name, "/d", value, "/f"],
+                                    env=self.env, stdin=subprocess.DEVNULL, capture_output=True)
+            check(result.returncode == 0, f"cannot set {key}\\{name} in the prefix")
+
     def xdotool(self, *args):
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
         check(result.returncode == 0, f"xdotool {' '.join(args)}: {result.stderr.strip()}")
@@ -354,6 +377,15 @@ class Run:
         found = wait_until(lambda: self.find_windows(name, window_class), timeout,
                            what=f"a window named {name!r} of class {window_class!r}")
         return found[0]
+
+    def window_order(self, lister):
+        """Titles of the visible top-level windows, topmost first, in the
+        Windows z-order (`lister` is window-order.exe)."""
+        result = subprocess.run([wine_loader(lister), str(lister)], env=self.env, capture_output=True,
+                                stdin=subprocess.DEVNULL, timeout=30)
+        check(result.returncode == 0, f"window-order.exe ended with status {result.returncode}")
+        lines = result.stdout.decode("utf-8", errors="replace").splitlines()
+        return [line.split("\t", 1)[1] for line in lines if "\t" in line]
 
     def type_text(self, text):
         self.xdotool("type", "--delay", "60", text)
@@ -387,6 +419,15 @@ class Run:
                                    stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
         self._programs.append(process)
         return process
+
+    def register_com_server(self, dll):
+        """Registers a 32-bit COM server DLL in the prefix for this run; the
+        run unregisters it when it stops, leaving the prefix as it found it."""
+        dll = str(Path(dll).resolve())
+        result = subprocess.run([WINE32, "regsvr32", "/s", dll], env=self.env, capture_output=True,
+                                stdin=subprocess.DEVNULL, timeout=60)
+        check(result.returncode == 0, f"regsvr32 {dll} failed with status {result.returncode}")
+        self._registered.append(dll)
 
     def wait_exit(self, process, timeout=20):
         try:
@@ -430,6 +471,10 @@ class Run:
                 except ProcessLookupError:
                     pass
             time.sleep(0.2)
+        for dll in self._registered:
+            subprocess.run([WINE32, "regsvr32", "/s", "/u", dll], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        self._registered = []
         for emulator in self._emulators:
             emulator.stop()
         self._emulators = []

@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Start-up benchmark: the time from starting a program under Wine to its
+main window being shown, for the client (against the emulator on loopback)
+and, started the same way from the same folder, a trivial windowed program.
+Wine's own start is in both; the difference is the client's own share, the
+ratio what to compare between runs and machines.
+
+    bench_startup.py --client EXE --window-stand-in EXE --artefacts DIR [--runs N]
+"""
+import argparse
+import statistics
+import sys
+import time
+
+import kavrel_e2e as e2e
+from main_window import MAIN_WINDOW_TITLE, caption_buttons
+
+STAND_IN_TITLE = "^Kavrel stand-in$"
+WINDOW_TIMEOUT_S = 60
+
+
+def time_to_window(run, program, title, close):
+    """Seconds from the start of `program` to its window being shown; the
+    program is then closed through `close(window)` and awaited."""
+    started = time.monotonic()
+    process = run.start(program)
+    window = e2e.wait_until(lambda: run.find_windows(name=title), WINDOW_TIMEOUT_S, interval=0.01,
+                            what=f"the window of {program.name}")[0]
+    seconds = time.monotonic() - started
+    close(window)
+    try:
+        run.wait_exit(process, timeout=20)
+    except e2e.KitError:
+        process.kill()
+        process.wait()
+        raise
+    return seconds
+
+
+def close_stand_in(run):
+    def close(window):
+        width, height = window.size()
+        window.click(width // 2, height // 2)
+        run.keys("alt+F4")
+    return close
+
+
+def close_client(run, install):
+    buttons = caption_buttons(install.path("skin/Default/MainUI.xml"))
+    return lambda window: window.click(*buttons["closebtn"])
+
+
+def summary(name, times):
+    median = statistics.median(times)
+    spread = max(times) - min(times)
+    print(f"{name:<12} median {median * 1000:7.0f} ms   spread {spread * 1000:6.0f} ms "
+          f"(min {min(times) * 1000:.0f}, max {max(times) * 1000:.0f}, {len(times)} starts)")
+    return median
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--client", required=True)
+    parser.add_argument("--window-stand-in", required=True)
+    parser.add_argument("--artefacts", required=True)
+    parser.add_argument("--runs", type=int, default=7)
+    args = parser.parse_args()
+    if args.runs < 5:
+        parser.error("--runs needs at least 5 starts for a median and a spread")
+
+    with e2e.Run("bench-startup", args.artefacts) as run:
+        emulator = run.start_emulator()
+        _, config_tool = e2e.native_tools()
+        install = e2e.Installation(run.artefacts / "install", emulator, config_tool, {
+            "kavrel.exe": args.client, "stand-in-window.exe": args.window_stand_in})
+        candidates = [
+            ("stand-in", install.path("stand-in-window.exe"), STAND_IN_TITLE, close_stand_in(run)),
+            ("kavrel", install.path("kavrel.exe"), MAIN_WINDOW_TITLE, close_client(run, install)),
+        ]
+        times = {name: [] for name, *_ in candidates}
+        # One start of each first, not counted: the first start of a program
+        # in a prefix fills Wine's caches.
+        for name, program, title, close in candidates:
+            time_to_window(run, program, title, close)
+        # Alternate the two, so a slow moment of the machine falls on both.
+        for _ in range(args.runs):
+            for name, program, title, close in candidates:
+                times[name].append(time_to_window(run, program, title, close))
+    stand_in = summary("stand-in", times["stand-in"])
+    client = summary("kavrel", times["kavrel"])
+    print(f"ratio kavrel / stand-in: {client / stand_in:.2f}; "
+          f"the client's own share: {(client - stand_in) * 1000:.0f} ms (goal: under 1000 ms)")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except e2e.KitError as failure:
+        print(f"bench_startup: FAILED: {failure}", file=sys.stderr)
+        sys.exit(1)

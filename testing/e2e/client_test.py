@@ -1,0 +1,272 @@
+#!/usr/bin/env python3
+"""The client as a viewer meets it: kavrel.exe from a fresh installation
+folder under Wine, against the emulator's demo scenario, with input through
+the X display at the positions the main window's layout fixes.
+
+    client_test.py --flow window  --client EXE --advertise-stand-in EXE --window-stand-in EXE --artefacts DIR
+    client_test.py --flow sign-in --client EXE --advertise-stand-in EXE [--player DLL] --artefacts DIR
+
+window:  the main window appears within the start-up budget with the
+         scenario's groups and channels; a second start raises the first and
+         ends; compact, normal, maximise and restore give the layout's sizes;
+         closing sends the exit record and starts Advertise.exe.
+sign-in: a double click on a channel while signed out opens the login
+         window; the store account typed in signs in, the account area
+         changes, the fee check for that channel reaches the service; with
+         the player control, the video area moves; closing logs out.
+"""
+import argparse
+import sys
+import time
+from pathlib import Path
+import kavrel_e2e as e2e
+from main_window import (CAPTION_HEIGHT, COMPACT_SIZE, FULL_PANEL_WIDTH, ITEM_HEIGHT,
+                         MAIN_WINDOW_TITLE, NORMAL_SIZE, SCREEN_SIZE, caption_buttons, layout)
+
+# Wall time from the start under Wine to the shown main window, handshake and
+# catalogue included. Generous: it catches a hang, the benchmark measures.
+START_UP_BUDGET_S = 15
+CLIENT_CLASS = "kavrel.exe"
+STAND_IN_TITLE = "^Kavrel stand-in$"
+GROUP_ROW_HEIGHT = 24  # the skin's item height of "channeltype"
+
+class Client:
+    """kavrel.exe started in a run, with its main window."""
+
+    def __init__(self, run, install):
+        self.run = run
+        self.install = install
+        self.buttons = caption_buttons(install.path("skin/Default/MainUI.xml"))
+        started = time.monotonic()
+        self.process = run.start(install.path("kavrel.exe"))
+        self.window = run.wait_window(name=MAIN_WINDOW_TITLE, timeout=START_UP_BUDGET_S)
+        self.start_seconds = time.monotonic() - started
+        print(f"client_test: main window shown {self.start_seconds:.2f} s after the start")
+
+    def press(self, button):
+        self.window.click(*self.buttons[button])
+
+    def wait_size(self, wanted, what):
+        try:
+            e2e.wait_until(lambda: self.window.size() == wanted, 5, what=what)
+        except e2e.KitError:
+            raise e2e.KitError(f"{what}: the window is {self.window.size()}, not {wanted}")
+
+    def layout(self, panel_width=FULL_PANEL_WIDTH):
+        return layout(*self.window.size(), panel_width)
+
+    def close(self):
+        self.press("closebtn")
+        try:
+            self.run.wait_exit(self.process, timeout=20)
+        except e2e.KitError:
+            self.run.screenshot("close-did-not-end")
+            raise
+
+
+def check_start(run, emulator, client):
+    e2e.check(client.window.size() == NORMAL_SIZE,
+              f"the main window starts at {client.window.size()}, not {NORMAL_SIZE}")
+    for path in ("/pcAuth.action", "/pcTv.action"):
+        answered = [r for r in emulator.requests(path) if r.get("status") == 200]
+        e2e.check(answered, f"no answered {path} in the request log before the window showed")
+    time.sleep(1)  # the lists fill in the window's creation; give the paint a moment
+    picture = client.window.screenshot("main-window-start")
+    # A blank list is one or two colours; names drawn in it are many.
+    colours = e2e.colour_count(picture, client.layout()["channellist"])
+    e2e.check(colours > 8, f"the channel list looks empty ({colours} colours) in {picture}")
+    return picture
+
+
+def check_groups(run, client, start_picture):
+    """The group selector drops down the scenario's groups; choosing the
+    first group lists its channels instead of all of them."""
+    parts = client.layout()
+    left, top, right, bottom = parts["channeltype"]
+    known = {w.id for w in run.find_windows(window_class=CLIENT_CLASS)}
+    client.window.click((left + right) // 2, (top + bottom) // 2)
+    drop = e2e.wait_until(lambda: [w for w in run.find_windows(window_class=CLIENT_CLASS)
+                                   if w.id not in known], 5, what="the group drop-down")[0]
+    picture = drop.screenshot("groups-dropped-down")
+    width, height = drop.size()
+    rows = height // GROUP_ROW_HEIGHT
+    e2e.check(rows >= 7, f"the drop-down has room for {rows} rows, not all channels and 6 groups")
+    # Row 0 is the skin's all-channels item, row 1 the scenario's first group.
+    drop.click(width // 2, GROUP_ROW_HEIGHT + GROUP_ROW_HEIGHT // 2)
+    e2e.wait_until(lambda: not [w for w in run.find_windows(window_class=CLIENT_CLASS)
+                                if w.id == drop.id], 5, what="the drop-down to close")
+    time.sleep(0.5)
+    chosen = client.window.screenshot("group-chosen")
+    changed = e2e.differing_pixels(start_picture, chosen, parts["channellist"])
+    e2e.check(changed > 200, f"choosing the first group left the channel list as it was ({changed} pixels)")
+    e2e.check(e2e.colour_count(chosen, parts["channeltype"]) > 8, "the selector shows no group name")
+    return picture
+
+
+def check_second_start(run, client, window_order):
+    # Cover the client with another program's window, then start the client
+    # again: the running one must come to the top, the new one must end.
+    stand_in = run.start(client.install.path("stand-in-window.exe"))
+    cover = run.wait_window(name=STAND_IN_TITLE)
+    left, top, _, _ = client.window.geometry()
+    run.xdotool("windowmove", "--sync", cover.id, str(left + 100), str(top + 100))
+    # A click activates it, which puts it on top of the Windows z-order too.
+    width, height = cover.size()
+    cover.click(width // 2, height // 2)
+
+    def above(upper, lower):
+        order = run.window_order(window_order)
+        print(f"client_test: windows, topmost first: {order}")
+        return order.index(upper) < order.index(lower)
+
+    e2e.check(above("Kavrel stand-in", "Kavrel"), "the stand-in window did not open above the client")
+    run.screenshot("second-start-1-covered")
+    second = run.start(client.install.path("kavrel.exe"), log_name="kavrel-second")
+    status = run.wait_exit(second, timeout=20)
+    try:
+        e2e.wait_until(lambda: above("Kavrel", "Kavrel stand-in"), 5,
+                       what="the first client to come above the stand-in window")
+    finally:
+        run.screenshot("second-start-2-raised")
+    windows = run.find_windows(name=MAIN_WINDOW_TITLE)
+    e2e.check(len(windows) == 1, f"{len(windows)} main windows after a second start (status {status})")
+    stand_in.terminate()
+
+
+def check_size_modes(run, client):
+    # The caption strip's buttons keep the skin's places, so in a compact
+    # window the way back to normal is the splitter strip's "showbtn".
+    steps = [
+        ("cutbtn", COMPACT_SIZE, "compact mode"),
+        ("showbtn", NORMAL_SIZE, "normal mode"),
+        ("maxbtn", SCREEN_SIZE, "maximised"),
+        ("resbtn", NORMAL_SIZE, "restored"),
+        # Compact while maximised keeps the maximised size; restoring then
+        # gives the saved width less the panel.
+        ("maxbtn", SCREEN_SIZE, "maximised again"),
+        ("cutbtn", SCREEN_SIZE, "compact mode while maximised"),
+        ("resbtn", COMPACT_SIZE, "restored in compact mode"),
+        ("showbtn", NORMAL_SIZE, "normal mode again"),
+    ]
+    for number, (button, size, what) in enumerate(steps, 1):
+        if button == "showbtn":
+            left, top, right, bottom = client.layout(panel_width=0)["showbtn"]
+            client.window.click((left + right) // 2, (top + bottom) // 2)
+        else:
+            client.press(button)
+        client.wait_size(size, what)
+        client.window.screenshot(f"size-{number}-{what.replace(' ', '-')}")
+
+
+def check_close(run, emulator, client, signed_in):
+    client.close()
+    exit_records = e2e.wait_until(
+        lambda: [r for entry in emulator.requests("/collected") for r in entry.get("records", [])
+                 if '"00007"' in r], 10, what="the exit record at the statistics server")
+    print(f"client_test: exit record {exit_records[0]}")
+    logouts = emulator.requests("/pcUserLogout.action")
+    if signed_in:
+        e2e.check(len(logouts) == 1, f"{len(logouts)} logout requests after closing signed in")
+    else:
+        e2e.check(not logouts, "a logout request although nobody was signed in")
+    starts = e2e.wait_until(lambda: client.install.starts_of("Advertise.exe"), 10,
+                            what="the start of Advertise.exe")
+    e2e.check(len(starts) == 1, f"Advertise.exe started {len(starts)} times")
+
+
+def window_flow(run, emulator, install, window_order):
+    client = Client(run, install)
+    picture = check_start(run, emulator, client)
+    check_groups(run, client, picture)
+    check_second_start(run, client, window_order)
+    check_size_modes(run, client)
+    check_close(run, emulator, client, signed_in=False)
+
+
+def sign_in_flow(run, emulator, install, with_player):
+    client = Client(run, install)
+    time.sleep(1)
+    before = client.window.screenshot("sign-in-1-signed-out")
+    parts = client.layout()
+    left, top, right, _ = parts["channellist"]
+    first_channel = ((left + right) // 2, top + ITEM_HEIGHT // 2)
+    known = {w.id for w in run.find_windows(window_class=CLIENT_CLASS)}
+    client.window.double_click(*first_channel)
+    login = e2e.wait_until(
+        lambda: [w for w in run.find_windows(window_class=CLIENT_CLASS) if w.id not in known], 10,
+        what="the login window after a double click on a channel")[0]
+    login.screenshot("sign-in-2-login-window")
+    e2e.check(not emulator.requests("/pcFeeAuth.action"), "a fee check before anybody signed in")
+    # The user field has the focus when the window opens.
+    run.type_text("store")
+    run.keys("Tab")
+    run.type_text("store123")
+    run.screenshot("sign-in-3-typed")
+    run.keys("Return")
+    login_request = emulator.wait_request("/pcUserLogin.action", 10)[0]
+    e2e.check((login_request["params"].get("um"), login_request["params"].get("pwd")) ==
+              ("store", "store123"), f"the login request does not carry the typed account: {login_request}")
+    fee = emulator.wait_request("/pcFeeAuth.action", 10)[0]
+    # In the all-channels list the first item is the scenario's first channel.
+    e2e.check(fee["params"].get("tvid") == "101",
+              f"the fee check names channel {fee['params'].get('tvid')}, not 101: {fee}")
+    e2e.wait_until(lambda: not [w for w in run.find_windows(window_class=CLIENT_CLASS)
+                                if w.id not in known], 10, what="the login window to close")
+    # Without a player control the play waits for it five seconds on the
+    # window's thread; the account area is redrawn after that.
+    strip = (0, 0, client.window.size()[0], CAPTION_HEIGHT)
+    shots = iter(range(1, 100))
+
+    def account_area_changed():
+        after = client.window.screenshot(f"sign-in-4-signed-in-{next(shots)}")
+        return e2e.differing_pixels(before, after, strip) > 50
+
+    e2e.wait_until(account_area_changed, 15, interval=1,
+                   what="the caption strip's account area to change after signing in")
+    if with_player:
+        first = client.window.screenshot("play-1")
+        time.sleep(1)
+        second = client.window.screenshot("play-2")
+        changed = e2e.differing_pixels(first, second, parts["player"])
+        e2e.check(changed > 100, f"the video area hardly changed in a second ({changed} pixels)")
+    check_close(run, emulator, client, signed_in=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--flow", choices=("window", "sign-in"), required=True)
+    parser.add_argument("--client", required=True)
+    parser.add_argument("--advertise-stand-in", required=True)
+    parser.add_argument("--window-stand-in")
+    parser.add_argument("--window-order")
+    parser.add_argument("--player")
+    parser.add_argument("--artefacts", required=True)
+    args = parser.parse_args()
+
+    with e2e.Run("client-" + args.flow, args.artefacts) as run:
+        emulator = run.start_emulator()
+        _, config_tool = e2e.native_tools()
+        programs = {"kavrel.exe": args.client, "Advertise.exe": args.advertise_stand_in,
+                    "stand-in-window.exe": args.window_stand_in}
+        if args.player:
+            programs[Path(args.player).name] = args.player
+        install = e2e.Installation(run.artefacts / "install", emulator, config_tool, programs)
+        if args.player:
+            run.register_com_server(install.path(Path(args.player).name))
+        try:
+            if args.flow == "window":
+                window_flow(run, emulator, install, args.window_order)
+            else:
+                sign_in_flow(run, emulator, install, with_player=bool(args.player))
+        except BaseException:
+            run.screenshot("failure")
+            raise
+    print(f"client_test --flow {args.flow}: passed")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except e2e.KitError as failure:
+        print(f"client_test: FAILED: {failure}", file=sys.stderr)
+        sys.exit(1)
