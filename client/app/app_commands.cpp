@@ -10,12 +10,8 @@ namespace {
 
 Text Lookup(const char16_t* key) { return TextTable::Instance().Lookup(key); }
 
-void ShowError(const CommandContext& context, const char16_t* key) {
-  MessageBoxRequest request;
-  request.text = Lookup(key);
-  request.icon = MessageIcon::Error;
-  request.owner = context.owner;
-  context.effects.messageBoxes->Show(request);
+void ShowErrorText(const CommandContext& context, const char16_t* key) {
+  ShowError(*context.effects.messageBoxes, Lookup(key), context.owner);
 }
 
 }  // namespace
@@ -23,7 +19,7 @@ void ShowError(const CommandContext& context, const char16_t* key) {
 void OpenHomePage(const CommandContext& context) {
   Text address = context.settings->ReadValue(kHomePageKey, false);
   if (address.empty()) {
-    ShowError(context, u"WND_BUT_NOHOMEURL");
+    ShowErrorText(context, u"WND_BUT_NOHOMEURL");
     return;
   }
   OpenWebPage(*context.effects.shell, address, context.owner);
@@ -36,7 +32,7 @@ void OpenRenewalPage(const CommandContext& context) {
 void OpenFeedbackMail(const CommandContext& context) {
   Text address = context.settings->ReadValue(kFeedbackMailKey, false);
   if (address.empty()) {
-    ShowError(context, u"WND_BUT_NOFEEDURL");
+    ShowErrorText(context, u"WND_BUT_NOFEEDURL");
     return;
   }
   ShellOpenRequest mail;

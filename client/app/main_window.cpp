@@ -200,25 +200,24 @@ void ZORVPlayerWnd::ShowButtons(std::initializer_list<const char16_t*> shown,
 }
 
 void ZORVPlayerWnd::EnterCompactMode() {
-  ModeChange change = kavrel::EnterCompactMode(sizes_, layout_, IsMaximised(), WindowSize());
-  if (!change.changed) return;
-  ShowButtons({u"normalbtn", u"showbtn"}, {u"cutbtn", u"hidebtn", u"infolayout"});
-  PaintManager().SetMinInfo(change.minSize);
-  if (change.resize)
-    ::SetWindowPos(m_hWnd, nullptr, 0, 0, change.newSize.cx, change.newSize.cy,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  SendMessage(WM_SIZE, 0, 0);
+  ApplyModeChange(kavrel::EnterCompactMode(sizes_, layout_, IsMaximised(), WindowSize()),
+                  {u"normalbtn", u"showbtn"}, {u"cutbtn", u"hidebtn", u"infolayout"});
 }
 
 void ZORVPlayerWnd::EnterNormalMode() {
-  ModeChange change = kavrel::EnterNormalMode(sizes_, layout_, IsMaximised(), WindowSize());
+  ApplyModeChange(kavrel::EnterNormalMode(sizes_, layout_, IsMaximised(), WindowSize()),
+                  {u"cutbtn", u"hidebtn", u"infolayout"}, {u"normalbtn", u"showbtn"});
+}
+
+void ZORVPlayerWnd::ApplyModeChange(const ModeChange& change, std::initializer_list<const char16_t*> shown,
+                                    std::initializer_list<const char16_t*> hidden) {
   if (!change.changed) return;
-  ShowButtons({u"cutbtn", u"hidebtn", u"infolayout"}, {u"normalbtn", u"showbtn"});
+  ShowButtons(shown, hidden);
   PaintManager().SetMinInfo(change.minSize);
   if (change.resize)
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, change.newSize.cx, change.newSize.cy,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  SendMessage(WM_SIZE, 0, 0);
+  SendMessage(WM_SIZE, 0, 0);  // the layout again, for the new panel width
 }
 
 void ZORVPlayerWnd::ApplyMaximised() {

@@ -163,6 +163,8 @@ class ZORVPlayerWnd : public CSkinnedWindow, public ChannelColumnWindow {
   void ApplyMaximised();
   void ApplyRestored();
   void ShowButtons(std::initializer_list<const char16_t*> shown, std::initializer_list<const char16_t*> hidden);
+  void ApplyModeChange(const ModeChange& change, std::initializer_list<const char16_t*> shown,
+                       std::initializer_list<const char16_t*> hidden);
   UiSize WindowSize() const;
   UiSize ClientSize() const;
   bool IsMaximised() const { return ::IsZoomed(m_hWnd) != FALSE; }

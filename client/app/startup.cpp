@@ -16,11 +16,7 @@ namespace {
 Text Lookup(const char16_t* key) { return TextTable::Instance().Lookup(key); }
 
 void ShowStartError(const Effects& effects, const char16_t* key) {
-  MessageBoxRequest request;
-  request.text = Lookup(key);
-  request.caption = Lookup(u"WND_CAPTION_TEXT");
-  request.icon = MessageIcon::Error;
-  effects.messageBoxes->Show(request);
+  ShowError(*effects.messageBoxes, Lookup(key), kNoWindow, Lookup(u"WND_CAPTION_TEXT"));
 }
 
 }  // namespace

@@ -29,6 +29,12 @@ class MessageBoxes {
   virtual MessageAnswer Show(const MessageBoxRequest& request) = 0;
 };
 
+// The common case: an error notice with an OK button.
+inline MessageAnswer ShowError(MessageBoxes& boxes, const Text& text, NativeWindow owner = kNoWindow,
+                               const Text& caption = Text()) {
+  return boxes.Show(MessageBoxRequest{text, caption, MessageIcon::Error, MessageButtons::Ok, owner});
+}
+
 // MessageBoxW on Windows. Elsewhere nobody can answer: the text goes to
 // standard error and the answer is the one that changes nothing (Ok for an
 // OK box, otherwise Cancel or No). Never destroyed.
