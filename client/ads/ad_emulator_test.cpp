@@ -2,10 +2,12 @@
 // emulator runs as a program of its own, so these tests run natively and as
 // a Windows program under Wine alike (WinINet, Windows paths and times).
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -326,9 +328,10 @@ TEST_F(AdEmulatorTest, ChildrenAreReadForwardOnly) {
 }
 
 // Freeing the manager while a request of its fetch is under way (a slow
-// catalogue, then a slow package) waits for that request and then stops:
-// nothing is reported or unpacked after it, and nothing is used after the
-// manager is gone (run under ASan).
+// catalogue, then a slow package) does not wait for that request: it is
+// abandoned, the manager is gone well within a second, and nothing is
+// reported or unpacked, then or when the server's answer would have come
+// (nothing is used after the manager is gone either: run under ASan).
 TEST_F(AdEmulatorTest, FreeingDuringASlowRequest) {
   ASSERT_NO_FATAL_FAILURE(ServeAds(json::array(
       {Ad("WEB_TV_AD_RIGHT", "r", 2, "100", "fix"), Ad("WEB_TV_AD_SEND", "s1", 2, "5", "send1")})));
@@ -345,22 +348,26 @@ TEST_F(AdEmulatorTest, FreeingDuringASlowRequest) {
     ASSERT_TRUE(emulator_->SetFault("main", slow, "none", 3000));
     ASSERT_TRUE(emulator_->ClearLog());
     target_->Clear();
-    const auto started = std::chrono::steady_clock::now();
-    {
-      CAdManager manager(emulator_->Base(0), target_, Options());
-      // The package is asked for as soon as the catalogue is read.
-      for (int i = 0; i < 1000 && path != "/pcAd.action" && !logged("/pcAd.action"); ++i)
-        std::this_thread::sleep_for(10ms);
-      std::this_thread::sleep_for(1s);
-      EXPECT_FALSE(logged(path)) << "freed too late to be under way";
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+    auto manager = std::make_unique<CAdManager>(emulator_->Base(0), target_, Options());
+    // The package is asked for as soon as the catalogue is read.
+    for (int i = 0; i < 1000 && path != "/pcAd.action" && !logged("/pcAd.action"); ++i)
+      std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(logged(path)) << "freed too late to be under way";
+    const auto freeing = std::chrono::steady_clock::now();
+    manager.reset();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - freeing);
+    std::printf("freed during a slow %s in %lld ms\n", slow, static_cast<long long>(took.count()));
+    EXPECT_LT(took, 1s);
+    EXPECT_TRUE(target_->Messages().empty());
+    // Past the server's delay: the request had been made, and its answer
+    // changed nothing.
+    for (int i = 0; i < 400 && !logged(path); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(logged(path)) << "the slow request was made before the manager went";
     EXPECT_TRUE(target_->Messages().empty());
     EXPECT_EQ(Value(u"WEB_TV_AD_SEND"), u"");
     EXPECT_FALSE(FolderExists(P("Advertise/send")));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(target_->Messages().empty());
   }
 }
 

@@ -1,6 +1,9 @@
 #include "client/ads/ad_manager.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
 
 #include "client/ads/ad_package.h"
 #include "client/ads/ad_schedule.h"
@@ -40,15 +43,6 @@ constexpr std::size_t kBodyBlock = 1023;
 
 constexpr int kHttpOk = 200;
 
-std::unique_ptr<HttpSession> OpenSession(const char16_t* agent, std::uint32_t timeoutMs,
-                                         std::uint32_t retries) {
-  HttpSessionOptions options;
-  options.agent = agent;
-  options.connectTimeoutMs = timeoutMs;
-  options.connectRetries = retries;
-  return Http().Open(options);
-}
-
 std::string UpToZeroBytesPerBlock(const std::string& body) {
   std::string kept;
   for (std::size_t at = 0; at < body.size(); at += kBodyBlock) {
@@ -85,87 +79,210 @@ bool IsSafeFolderName(const Text& id) {
   return !id.empty() && SafeEntryPath(id) == id && id.find(PathSeparator()) == Text::npos;
 }
 
-// Writes the body to `zipFile` and unpacks it into `folder`; true when an
-// archive was unpacked.
-bool StorePackage(const std::string& body, const Text& zipFile, const Text& folder) {
-  FileWriter writer;
-  if (!writer.Open(zipFile)) return false;
-  bool written = true;
-  for (std::size_t at = 0; written && at < body.size(); at += kBodyBlock)
-    written = writer.Write(body.data() + at, std::min(kBodyBlock, body.size() - at));
-  if (!writer.Close() || !written) return false;
-  return ExtractPackage(zipFile, folder).opened;
-}
-
 }  // namespace
 
+class CAdManager::Work {
+ public:
+  Work(Text serviceAddress, std::shared_ptr<MessageTarget> mainWindow, AdManagerOptions options);
+
+  void AdFetchThread();
+  void AdScheduleThread();
+
+  // Tells the threads to stop and abandons the requests under way.
+  void Stop();
+  // Waits until both threads are done, at most until `deadline`, letting
+  // messages sent to the calling thread through meanwhile.
+  bool WaitUntilDone(std::chrono::steady_clock::time_point deadline);
+  bool WaitForFetch(std::chrono::milliseconds timeout, bool* scheduled);
+  std::vector<AdEntry> SavedSendList() const { return savedSendList_; }
+  std::vector<AdEntry> CurrentSendList() const;
+  void ScheduleDone();
+
+ private:
+  void LoadSavedSendList();
+  void UpdateFixedAd(const Text& installedTime, const AdEntry& entry);
+  void UpdateSendAds();
+  void DownloadSendPackage(AdEntry& entry, const Text& folder);
+  void SaveSendList();
+  void PruneSendFolders();
+
+  // A session of the manager's own, abandoned by Stop while a request runs.
+  std::shared_ptr<HttpSession> OpenSession(const char16_t* agent, std::uint32_t timeoutMs,
+                                           std::uint32_t retries);
+  void CloseSession(const std::shared_ptr<HttpSession>& session);
+  // A GET on a session of the manager's own, registered while it runs.
+  HttpResult Fetch(const char16_t* agent, std::uint32_t timeoutMs, std::uint32_t retries,
+                   const Text& url, HttpTransfer transfer);
+
+  bool Stopping() const;
+  Text AdvertiseFolder() const;  // program folder + "Advertise"
+  Text SendFolder() const;       // program folder + "Advertise" + sep + "send"
+  Text RelativeToProgramFolder(const Text& path) const;
+
+  // Fields in the order of the design; the rest serves the threads.
+  std::vector<AdEntry> savedSendList_;
+  std::vector<AdEntry> currentSendList_;
+  std::shared_ptr<MessageTarget> mainWindow_;
+  Text serviceAddress_;
+
+  SettingsFile& settings_;
+  Text programFolder_;
+  const Clock& clock_;
+  std::chrono::milliseconds scheduleInterval_;
+  PackageLimits packageLimits_;
+
+  mutable std::mutex mutex_;  // guards the flags below, the sessions and currentSendList_
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  bool fetchDone_ = false;
+  bool scheduleStarted_ = false;
+  bool scheduleDone_ = false;
+  std::vector<std::shared_ptr<HttpSession>> sessions_;  // requests under way
+};
+
 CAdManager::CAdManager(Text serviceAddress, std::shared_ptr<MessageTarget> mainWindow,
+                       AdManagerOptions options)
+    : work_(std::make_shared<Work>(std::move(serviceAddress), std::move(mainWindow),
+                                   std::move(options))) {
+  // Each thread holds the shared state, so that it can outlive the manager.
+  std::shared_ptr<Work> work = work_;
+  scheduleThread_ = std::thread([work] {
+    work->AdScheduleThread();
+    work->ScheduleDone();
+  });
+  fetchThread_ = std::thread([work] { work->AdFetchThread(); });
+}
+
+CAdManager::~CAdManager() {
+  work_->Stop();
+  const bool done = work_->WaitUntilDone(std::chrono::steady_clock::now() + kAdStopWait);
+  // A thread that is not done yet is stuck in a call that ignored the
+  // abandonment; it ends on its own and touches only the shared state.
+  for (std::thread* thread : {&fetchThread_, &scheduleThread_}) {
+    if (!thread->joinable()) continue;
+    if (done) thread->join();
+    else thread->detach();
+  }
+}
+
+bool CAdManager::WaitForFetch(std::chrono::milliseconds timeout, bool* scheduled) {
+  return work_->WaitForFetch(timeout, scheduled);
+}
+
+std::vector<AdEntry> CAdManager::SavedSendList() const { return work_->SavedSendList(); }
+
+std::vector<AdEntry> CAdManager::CurrentSendList() const { return work_->CurrentSendList(); }
+
+CAdManager::Work::Work(Text serviceAddress, std::shared_ptr<MessageTarget> mainWindow,
                        AdManagerOptions options)
     : mainWindow_(std::move(mainWindow)),
       serviceAddress_(std::move(serviceAddress)),
       settings_(options.settings ? *options.settings : SettingsFile::Instance()),
       programFolder_(options.programFolder.empty() ? ProgramFolder() : options.programFolder),
       clock_(options.clock ? *options.clock : SystemClock()),
-      scheduleInterval_(options.scheduleInterval) {
+      scheduleInterval_(options.scheduleInterval),
+      packageLimits_(std::move(options.packageLimits)) {
   if (!programFolder_.empty() && programFolder_.back() != u'\\' && programFolder_.back() != u'/')
     programFolder_ += PathSeparator();
   // The saved list is complete before the fetch thread can look at it.
   LoadSavedSendList();
-  scheduleThread_ = std::thread([this] { AdScheduleThread(); });
-  fetchThread_ = std::thread([this] { AdFetchThread(); });
 }
 
-CAdManager::~CAdManager() {
+void CAdManager::Work::Stop() {
+  std::vector<std::shared_ptr<HttpSession>> sessions;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
+    sessions = sessions_;
   }
   wake_.notify_all();
-  {
-    // The fetch thread may be waiting in its send to the main window, and the
-    // main window frees the manager on that window's thread: let such a send
-    // through while waiting, or each thread would wait for the other.
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return fetchDone_; })) {
-      lock.unlock();
-      HandlePendingSentMessages();
-      lock.lock();
-    }
-  }
-  if (fetchThread_.joinable()) fetchThread_.join();
-  if (scheduleThread_.joinable()) scheduleThread_.join();
+  for (const auto& session : sessions) session->Abort();
 }
 
-bool CAdManager::WaitForFetch(std::chrono::milliseconds timeout, bool* scheduled) {
+bool CAdManager::Work::WaitUntilDone(std::chrono::steady_clock::time_point deadline) {
+  // The fetch thread may be waiting in its send to the main window, and the
+  // main window frees the manager on that window's thread: let such a send
+  // through while waiting, or each thread would wait for the other.
+  std::unique_lock<std::mutex> lock(mutex_);
+  const auto done = [this] { return fetchDone_ && scheduleDone_; };
+  while (!done()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    const auto slice = std::min<std::chrono::steady_clock::duration>(
+        deadline - now, std::chrono::milliseconds(10));
+    if (wake_.wait_for(lock, slice, done)) break;
+    lock.unlock();
+    HandlePendingSentMessages();
+    lock.lock();
+  }
+  return true;
+}
+
+void CAdManager::Work::ScheduleDone() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    scheduleDone_ = true;
+  }
+  wake_.notify_all();
+}
+
+bool CAdManager::Work::WaitForFetch(std::chrono::milliseconds timeout, bool* scheduled) {
   std::unique_lock<std::mutex> lock(mutex_);
   const bool done = wake_.wait_for(lock, timeout, [this] { return fetchDone_; });
   if (scheduled) *scheduled = scheduleStarted_;
   return done;
 }
 
-std::vector<AdEntry> CAdManager::SavedSendList() const { return savedSendList_; }
-
-std::vector<AdEntry> CAdManager::CurrentSendList() const {
+std::vector<AdEntry> CAdManager::Work::CurrentSendList() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return currentSendList_;
 }
 
-bool CAdManager::Stopping() const {
+std::shared_ptr<HttpSession> CAdManager::Work::OpenSession(const char16_t* agent,
+                                                           std::uint32_t timeoutMs,
+                                                           std::uint32_t retries) {
+  HttpSessionOptions options;
+  options.agent = agent;
+  options.connectTimeoutMs = timeoutMs;
+  options.connectRetries = retries;
+  std::shared_ptr<HttpSession> session = Http().Open(options);
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Opened after the stop: abandoned before it is used.
+  if (stopping_) session->Abort();
+  else sessions_.push_back(session);
+  return session;
+}
+
+void CAdManager::Work::CloseSession(const std::shared_ptr<HttpSession>& session) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sessions_.erase(std::remove(sessions_.begin(), sessions_.end(), session), sessions_.end());
+}
+
+HttpResult CAdManager::Work::Fetch(const char16_t* agent, std::uint32_t timeoutMs,
+                                   std::uint32_t retries, const Text& url,
+                                   HttpTransfer transfer) {
+  const std::shared_ptr<HttpSession> session = OpenSession(agent, timeoutMs, retries);
+  HttpResult result = session->Get(url, kHttpWholeBody, transfer);
+  CloseSession(session);
+  return result;
+}
+
+bool CAdManager::Work::Stopping() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return stopping_;
 }
 
-Text CAdManager::AdvertiseFolder() const { return programFolder_ + u"Advertise"; }
+Text CAdManager::Work::AdvertiseFolder() const { return programFolder_ + u"Advertise"; }
 
-Text CAdManager::SendFolder() const { return AdvertiseFolder() + PathSeparator() + u"send"; }
+Text CAdManager::Work::SendFolder() const { return AdvertiseFolder() + PathSeparator() + u"send"; }
 
-Text CAdManager::RelativeToProgramFolder(const Text& path) const {
+Text CAdManager::Work::RelativeToProgramFolder(const Text& path) const {
   if (path.compare(0, programFolder_.size(), programFolder_) == 0)
     return path.substr(programFolder_.size());
   return path;
 }
 
-void CAdManager::LoadSavedSendList() {
+void CAdManager::Work::LoadSavedSendList() {
   Text send = settings_.ReadValue(kKeySend, true);
   Text times = settings_.ReadValue(kKeyAdTime, true);
   while (send.find(kAdSeparator) != Text::npos) {
@@ -177,9 +294,9 @@ void CAdManager::LoadSavedSendList() {
   }
 }
 
-void CAdManager::AdFetchThread() {
+void CAdManager::Work::AdFetchThread() {
   struct Done {
-    CAdManager* self;
+    Work* self;
     ~Done() {
       {
         std::lock_guard<std::mutex> lock(self->mutex_);
@@ -190,11 +307,10 @@ void CAdManager::AdFetchThread() {
   } done{this};
 
   if (serviceAddress_.empty() || Stopping()) return;
-  std::unique_ptr<HttpSession> session =
-      OpenSession(kFetchAgent, kCatalogueTimeoutMs, kCatalogueRetries);
   const HttpResult answer =
-      session->Get(FormatText(endpoint::kAdvertisements, serviceAddress_), kHttpWholeBody,
-                   HttpTransfer::kText);
+      Fetch(kFetchAgent, kCatalogueTimeoutMs, kCatalogueRetries,
+            FormatText(endpoint::kAdvertisements, serviceAddress_), HttpTransfer::kText);
+  if (Stopping()) return;
   // The status is not looked at: an error page simply holds no catalogue.
   // But an answer without any status line is no answer at all; it must not
   // pass for an empty catalogue, which would delete every send package. (The
@@ -254,9 +370,8 @@ void CAdManager::AdFetchThread() {
   wake_.notify_all();
 }
 
-void CAdManager::UpdateFixedAd(const Text& installedTime, const AdEntry& entry) {
+void CAdManager::Work::UpdateFixedAd(const Text& installedTime, const AdEntry& entry) {
   if (ReadAdNumber(entry.modifyTime) <= ReadAdNumber(installedTime) || Stopping()) return;
-  std::unique_ptr<HttpSession> session = OpenSession(kFixedAgent, kFixedTimeoutMs, kFixedRetries);
   if (entry.type == u"1") {
     settings_.WriteValue(entry.key, entry.pagePath, false);
     return;
@@ -264,18 +379,20 @@ void CAdManager::UpdateFixedAd(const Text& installedTime, const AdEntry& entry) 
   if (entry.type != u"2") return;
   const char16_t* name = entry.key == kKeyRight ? u"Fix" : entry.key == kKeyApp ? u"App" : u"Pop";
   const Text folder = AdvertiseFolder() + PathSeparator() + name;
-  const HttpResult answer = session->Get(entry.pagePath, kHttpWholeBody, HttpTransfer::kBinary);
-  if (!answer.ok || answer.statusCode != kHttpOk) return;
+  const HttpResult answer =
+      Fetch(kFixedAgent, kFixedTimeoutMs, kFixedRetries, entry.pagePath, HttpTransfer::kBinary);
+  if (!answer.ok || answer.statusCode != kHttpOk || Stopping()) return;
   // Only an archive that was really unpacked counts as installed; anything
-  // else keeps the old value, so the package is fetched again next run.
-  if (!StorePackage(answer.body, folder + u".zip", folder)) return;
+  // else keeps the old folder, archive and value, so the package is fetched
+  // again next run.
+  if (!InstallPackage(answer.body, folder + u".zip", folder, packageLimits_)) return;
   settings_.WriteValue(entry.key,
                        entry.modifyTime + kAdSeparator + RelativeToProgramFolder(folder) +
                            PathSeparator() + kIndexPage,
                        false);
 }
 
-void CAdManager::UpdateSendAds() {
+void CAdManager::Work::UpdateSendAds() {
   CreateFolder(SendFolder());
   const std::size_t count = currentSendList_.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -302,17 +419,17 @@ void CAdManager::UpdateSendAds() {
   PruneSendFolders();
 }
 
-void CAdManager::DownloadSendPackage(AdEntry& entry, const Text& folder) {
+void CAdManager::Work::DownloadSendPackage(AdEntry& entry, const Text& folder) {
   const Text zipFile = folder + PathSeparator() + entry.id + u".zip";
-  std::unique_ptr<HttpSession> session = OpenSession(kFetchAgent, kSendTimeoutMs, kSendRetries);
-  const HttpResult answer = session->Get(entry.pagePath, kHttpWholeBody, HttpTransfer::kBinary);
-  if (!answer.ok || answer.statusCode != kHttpOk) return;
-  if (!StorePackage(answer.body, zipFile, folder)) return;
+  const HttpResult answer =
+      Fetch(kFetchAgent, kSendTimeoutMs, kSendRetries, entry.pagePath, HttpTransfer::kBinary);
+  if (!answer.ok || answer.statusCode != kHttpOk || Stopping()) return;
+  if (!InstallPackage(answer.body, zipFile, folder, packageLimits_)) return;
   std::lock_guard<std::mutex> lock(mutex_);
   entry.pagePath = SendFolder() + PathSeparator() + entry.id + PathSeparator() + kIndexPage;
 }
 
-void CAdManager::SaveSendList() {
+void CAdManager::Work::SaveSendList() {
   if (currentSendList_.empty()) return;
   Text send, times;
   for (const AdEntry& entry : currentSendList_) {
@@ -334,7 +451,7 @@ void CAdManager::SaveSendList() {
   }
 }
 
-void CAdManager::PruneSendFolders() {
+void CAdManager::Work::PruneSendFolders() {
   const Text sendFolder = SendFolder();
   for (const Text& name : ListSubfolders(sendFolder)) {
     const bool current = std::any_of(currentSendList_.begin(), currentSendList_.end(),
@@ -343,7 +460,7 @@ void CAdManager::PruneSendFolders() {
   }
 }
 
-void CAdManager::AdScheduleThread() {
+void CAdManager::Work::AdScheduleThread() {
   std::unique_lock<std::mutex> lock(mutex_);
   // Created suspended: runs only once the fetch went through.
   wake_.wait(lock, [this] { return stopping_ || scheduleStarted_; });

@@ -13,24 +13,29 @@
 // side advertisement was processed, posted with pointers to the entry's show
 // time and page path (valid while the manager lives) for a timed one.
 //
-// Freeing: the destructor asks both threads to stop and waits for them, so
-// no thread outlives the manager. The fetch thread stops before its next
-// request or report; one request under way finishes first. The main window
-// frees the manager at its final message, on its own thread, while the
-// fetch thread may already wait in its send to that window: while it waits,
-// the destructor lets messages sent to the calling thread through (the
-// window, being destroyed, no longer handles them), so the two never wait
-// for each other.
+// Freeing takes well under a second whatever the servers do: the destructor
+// tells both threads to stop, abandons the requests under way (closing
+// their sessions) and waits for the threads at most kAdStopWait; a thread
+// not done by then is left to end by itself. The threads share the
+// manager's state through shared ownership, so a thread that outlives the
+// manager never uses a freed object; once told to stop, it reports,
+// unpacks and writes settings no more. The objects given in the options
+// (settings, clock) must outlive the threads: the client's never die.
+//
+// The main window frees the manager at its final message, on its own
+// thread, while the fetch thread may already wait in its send to that
+// window: while it waits, the destructor lets messages sent to the calling
+// thread through (the window, being destroyed, no longer handles them), so
+// the two never wait for each other.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "client/ads/ad_entry.h"
+#include "client/ads/ad_package.h"
 #include "common/platform/clock.h"
 #include "common/platform/message_target.h"
 #include "common/platform/text.h"
@@ -42,12 +47,16 @@ class SettingsFile;
 // The separator of the multi-part settings values.
 constexpr char16_t kAdSeparator[] = u"<EOF>";
 
+// The longest the destructor waits for the manager's threads.
+constexpr std::chrono::milliseconds kAdStopWait{250};
+
 // What the client fixes; tests change them.
 struct AdManagerOptions {
   SettingsFile* settings = nullptr;  // nullptr: SettingsFile::Instance()
   Text programFolder;                // empty: ProgramFolder()
   const Clock* clock = nullptr;      // nullptr: the system clock
   std::chrono::milliseconds scheduleInterval{5000};
+  PackageLimits packageLimits;       // what a package may unpack to
 };
 
 class CAdManager {
@@ -70,41 +79,15 @@ class CAdManager {
   std::vector<AdEntry> SavedSendList() const;
   std::vector<AdEntry> CurrentSendList() const;
 
-  // The steps of the fetch, in the order AdFetchThread runs them; each runs
-  // on the fetch thread only.
-  void AdFetchThread();
-  void UpdateFixedAd(const Text& installedTime, const AdEntry& entry);
-  void UpdateSendAds();
-  void DownloadSendPackage(AdEntry& entry, const Text& folder);
-  void SaveSendList();
-  void PruneSendFolders();
-  void AdScheduleThread();
-
  private:
-  void LoadSavedSendList();
-  bool Stopping() const;
-  Text AdvertiseFolder() const;  // program folder + "Advertise"
-  Text SendFolder() const;       // program folder + "Advertise" + sep + "send"
-  Text RelativeToProgramFolder(const Text& path) const;
+  // The state and the steps the threads share (AdFetchThread, UpdateFixedAd,
+  // UpdateSendAds, DownloadSendPackage, SaveSendList, PruneSendFolders,
+  // AdScheduleThread); defined in ad_manager.cpp.
+  class Work;
 
-  // Fields in the order of the design; the rest serves the threads.
-  std::vector<AdEntry> savedSendList_;
-  std::vector<AdEntry> currentSendList_;
-  std::shared_ptr<MessageTarget> mainWindow_;
-  Text serviceAddress_;
-  std::thread scheduleThread_;
-
-  SettingsFile& settings_;
-  Text programFolder_;
-  const Clock& clock_;
-  std::chrono::milliseconds scheduleInterval_;
-
-  mutable std::mutex mutex_;  // guards the flags below and currentSendList_
-  std::condition_variable wake_;
-  bool stopping_ = false;
-  bool fetchDone_ = false;
-  bool scheduleStarted_ = false;
+  std::shared_ptr<Work> work_;
   std::thread fetchThread_;
+  std::thread scheduleThread_;
 };
 
 }  // namespace kavrel

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "client/foundation/settings_file.h"
 #include "common/platform/fake_http.h"
 #include "common/platform/files.h"
+#include "common/platform/http_test_server.h"
 
 namespace kavrel {
 namespace {
@@ -86,7 +88,31 @@ class AdManagerTest : public ::testing::Test {
     o.programFolder = program_;
     o.clock = &clock_;
     o.scheduleInterval = 10ms;
+    o.packageLimits = limits_;
     return o;
+  }
+
+  // An installed side advertisement: its folder, archive and value.
+  void InstallOldFix() {
+    fs::create_directories(root_ / "Advertise" / "Fix");
+    ASSERT_TRUE(WriteFileBytes(P("Advertise/Fix/index.html"), "old page"));
+    ASSERT_TRUE(WriteFileBytes(P("Advertise/Fix.zip"), "old archive"));
+    ASSERT_TRUE(
+        settings_->WriteValue(u"WEB_TV_AD_RIGHT", u"50<EOF>" + Rel("Advertise/Fix/index.html"),
+                              false));
+  }
+
+  // The installed side advertisement is there as it was, and nothing of a
+  // failed attempt lies beside it.
+  void ExpectOldFixInPlace() {
+    std::string bytes;
+    EXPECT_TRUE(ReadFileBytes(P("Advertise/Fix/index.html"), bytes));
+    EXPECT_EQ(bytes, "old page");
+    EXPECT_TRUE(ReadFileBytes(P("Advertise/Fix.zip"), bytes));
+    EXPECT_EQ(bytes, "old archive");
+    EXPECT_EQ(Value(u"WEB_TV_AD_RIGHT"), u"50<EOF>" + Rel("Advertise/Fix/index.html"));
+    for (const char* leftover : {"Fix.new", "Fix.old", "Fix.zip.part"})
+      EXPECT_FALSE(fs::exists(root_ / "Advertise" / leftover)) << leftover;
   }
 
   // The one answer for `prefix` from now on.
@@ -110,6 +136,7 @@ class AdManagerTest : public ::testing::Test {
   ManualClock clock_{1796999390, 9 * 3600};  // 2026-12-11 23:29:50 local
   bool scheduled_ = false;
   std::vector<AdEntry> current_, saved_;
+  PackageLimits limits_;
 };
 
 // Fixed packages are fetched and unpacked once per modification time; an
@@ -163,10 +190,16 @@ TEST_F(AdManagerTest, FixedAdvertisements) {
   EXPECT_EQ(page, "newer fix");
 }
 
-// A package that cannot be had leaves the installed one and its value: an
-// error status, a refused connection, a body that is no archive, a type that
-// is neither 1 nor 2.
+// A package that cannot be had leaves the installed one, its archive and its
+// value, and nothing of itself: an error status, a refused connection, a
+// body that is no archive, an archive cut short, a bomb (an archive beyond
+// the size limits), a type that is neither 1 nor 2.
 TEST_F(AdManagerTest, FixedPackageFailuresKeepTheInstalledOne) {
+  limits_.maxEntryBytes = 64 * 1024;
+  ZipEntry zeros;
+  zeros.name = "index.html";
+  zeros.data.assign(1024 * 1024, '\0');
+  const std::string good = Package("new page");
   const struct {
     const char* type;
     int status;
@@ -175,9 +208,12 @@ TEST_F(AdManagerTest, FixedPackageFailuresKeepTheInstalledOne) {
   } kCases[] = {{"2", 404, false, "missing"},
                 {"2", 200, true, ""},
                 {"2", 200, false, "<html>maintenance</html>"},
+                {"2", 200, false, good.substr(0, good.size() - 10)},
+                {"2", 200, false, ZipBytes({zeros})},
                 {"3", 200, false, "whatever"}};
   for (const auto& c : kCases) {
-    ASSERT_TRUE(settings_->WriteValue(u"WEB_TV_AD_RIGHT", u"50<EOF>old", false));
+    SCOPED_TRACE(testing::Message() << c.type << " " << c.status << " " << c.body.size());
+    ASSERT_NO_FATAL_FAILURE(InstallOldFix());
     Serve(kCatalogue,
           CatalogueXml({{"WEB_TV_AD_RIGHT", "r", c.type, "60", "http://pkg.test/fix.zip"}}));
     http_.Forget(u"http://pkg.test/");
@@ -186,7 +222,7 @@ TEST_F(AdManagerTest, FixedPackageFailuresKeepTheInstalledOne) {
     else
       Serve(u"http://pkg.test/", c.body, c.status);
     ASSERT_NO_FATAL_FAILURE(RunOnce());
-    EXPECT_EQ(Value(u"WEB_TV_AD_RIGHT"), u"50<EOF>old") << c.type << " " << c.status;
+    ExpectOldFixInPlace();
     http_.Forget(u"http://pkg.test/");
   }
 }
@@ -425,6 +461,90 @@ TEST_F(AdManagerTest, FreeingWhileThreadsRunIsSafe) {
     EXPECT_EQ(target_->Messages().size(), after) << wait;
   }
   EXPECT_GT(answered.load(), 0);
+}
+
+long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
+}
+
+// Against real servers on loopback (the platform's own HTTP layer): one that
+// accepts and never answers, one that serves the catalogue and cuts
+// packages short.
+class AdManagerServerTest : public AdManagerTest {
+ protected:
+  void SetUp() override {
+    AdManagerTest::SetUp();
+    SetHttpPlatform(nullptr);
+  }
+
+  // The catalogue with one side advertisement and one timed one, both
+  // packages at `packageUrl`.
+  static std::string CatalogueFor(const std::string& packageUrl) {
+    return CatalogueXml({{"WEB_TV_AD_RIGHT", "r", "2", "60", packageUrl},
+                         {"WEB_TV_AD_SEND", "a", "2", "5", packageUrl, "1797000000", "15"}});
+  }
+
+  SilentTestServer silent_;
+};
+
+// Freeing the manager while its request waits on a server that accepted and
+// stays silent (the catalogue, then a package) takes well under a second;
+// nothing is reported, unpacked or written after it, and the installed side
+// advertisement stays.
+TEST_F(AdManagerServerTest, FreeingWhileASilentServerHoldsARequest) {
+  const std::string silentPackage = silent_.Url("/fix.zip");
+  TestHttpServer catalogue([&](const TestHttpRequest&) {
+    return TestHttpResponse{200, CatalogueFor(silentPackage)};
+  });
+  for (const bool silentCatalogue : {true, false}) {
+    SCOPED_TRACE(silentCatalogue ? "silent catalogue" : "silent package");
+    ASSERT_NO_FATAL_FAILURE(InstallOldFix());
+    target_->Clear();
+    const std::string service = silentCatalogue ? silent_.Url("/svc") : catalogue.Url("/svc");
+    auto manager = std::make_unique<CAdManager>(Utf8ToText(service), target_, Options());
+    if (!silentCatalogue) {
+      for (int i = 0; i < 500 && catalogue.Requests().empty(); ++i) std::this_thread::sleep_for(10ms);
+      ASSERT_FALSE(catalogue.Requests().empty());
+    }
+    std::this_thread::sleep_for(300ms);  // the request is under way
+    const auto started = std::chrono::steady_clock::now();
+    manager.reset();
+    const long long took = MillisecondsSince(started);
+    std::printf("freeing the manager during a silent %s request: %lld ms (bound %lld ms)\n",
+                silentCatalogue ? "catalogue" : "package", took,
+                static_cast<long long>(kAdStopWait.count()));
+    EXPECT_LT(took, 1000);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(target_->Messages().empty());
+    ExpectOldFixInPlace();
+    EXPECT_EQ(Value(u"WEB_TV_AD_SEND"), u"");
+  }
+}
+
+// A package download cut short leaves the previous side advertisement and
+// archive in place, and no half-written archive: the timed one gets no
+// page and is fetched again next run.
+TEST_F(AdManagerServerTest, CutDownloadKeepsThePreviousAdvertisement) {
+  const std::string package = Package("new page");
+  std::string packageUrl;  // set once the server has its port
+  TestHttpServer server([&](const TestHttpRequest& request) {
+    if (request.target.find("pcAd.action") != std::string::npos)
+      return TestHttpResponse{200, CatalogueFor(packageUrl)};
+    TestHttpResponse cut{200, package};
+    cut.cutAfter = package.size() / 2;
+    return cut;
+  });
+  packageUrl = server.Url("/fix.zip");
+  ASSERT_NO_FATAL_FAILURE(InstallOldFix());
+  ASSERT_NO_FATAL_FAILURE(RunOnce(Utf8ToText(server.Url("/svc"))));
+  ExpectOldFixInPlace();
+  ASSERT_EQ(current_.size(), 1u);
+  EXPECT_EQ(TextToUtf8(current_[0].pagePath), server.Url("/fix.zip"));
+  EXPECT_FALSE(FileExists(P("Advertise/send/a/a.zip")));
+  EXPECT_FALSE(fs::exists(root_ / "Advertise" / "send" / "a.new"));
+  EXPECT_EQ(server.Requests().size(), 3u);  // the catalogue and both packages
 }
 
 }  // namespace

@@ -203,12 +203,17 @@ bool CreateFoldersAlong(const Text& base, const Text& relative, bool includeLast
   }
 }
 
-bool WriteCurrentEntry(unzFile archive, const Text& path, EntryTimes times,
-                       const unz_file_info64& info) {
+enum class EntryWrite { kWritten, kFailed, kOverLimit };
+
+// `budget` is what the package may still unpack to; the entry's data counts
+// against it as it is written.
+EntryWrite WriteCurrentEntry(unzFile archive, const Text& path, EntryTimes times,
+                             const unz_file_info64& info, std::uint64_t maxEntryBytes,
+                             std::uint64_t& budget) {
   // A read-only or hidden file from an earlier package would refuse to be
   // replaced on Windows.
   if (FileExists(path)) SetFileStampAttributes(path, 0, 0);
-  if (unzOpenCurrentFile(archive) != UNZ_OK) return false;
+  if (unzOpenCurrentFile(archive) != UNZ_OK) return EntryWrite::kFailed;
 
   // The local header's extra field carries all three times; the central
   // directory's copy, read before, only the modification time.
@@ -224,15 +229,22 @@ bool WriteCurrentEntry(unzFile archive, const Text& path, EntryTimes times,
 
   FileWriter writer;
   bool ok = writer.Open(path);
+  bool overLimit = false;
   if (ok) {
     std::vector<char> buffer(kInflateBlock);
+    std::uint64_t written = 0;
     for (;;) {
       const int n = unzReadCurrentFile(archive, buffer.data(), static_cast<unsigned>(buffer.size()));
       if (n == 0) break;
-      if (n < 0 || !writer.Write(buffer.data(), static_cast<std::size_t>(n))) {
+      if (n > 0) {
+        written += static_cast<std::uint64_t>(n);
+        overLimit = written > maxEntryBytes || static_cast<std::uint64_t>(n) > budget;
+      }
+      if (n < 0 || overLimit || !writer.Write(buffer.data(), static_cast<std::size_t>(n))) {
         ok = false;
         break;
       }
+      budget -= static_cast<std::uint64_t>(n);
     }
     if (!writer.Close()) ok = false;
   }
@@ -241,13 +253,57 @@ bool WriteCurrentEntry(unzFile archive, const Text& path, EntryTimes times,
   if (!ok) {
     // A half-written or corrupt file is worse than none.
     DeleteFileAt(path);
-    return false;
+    return overLimit ? EntryWrite::kOverLimit : EntryWrite::kFailed;
   }
   if (times.known) SetFileStampTimes(path, times.modified, times.accessed, times.created);
   const std::uint32_t unixMode =
       (info.version >> 8) == kMadeOnUnix ? static_cast<std::uint32_t>(info.external_fa >> 16) : 0;
   SetFileStampAttributes(path, static_cast<std::uint32_t>(info.external_fa & 0xFF), unixMode);
-  return true;
+  return EntryWrite::kWritten;
+}
+
+Text WithoutTrailingSeparators(Text path) {
+  while (path.size() > 1 && IsSeparator(path.back())) path.pop_back();
+  return path;
+}
+
+// The folder whose volume `folder` will be on: itself when it exists, else
+// its parent (the current folder for a bare name).
+Text ExistingFolderOf(const Text& folder) {
+  if (FolderExists(folder)) return folder;
+  const Text path = WithoutTrailingSeparators(folder);
+  const std::size_t cut = path.find_last_of(u"\\/");
+  return cut == Text::npos ? Text() : path.substr(0, cut + 1);
+}
+
+// Checks the archive's own account of its entries against the limits and
+// the free space, before anything is written.
+PackageRefusal CheckSizes(unzFile archive, const Text& folder, const PackageLimits& limits) {
+  std::uint64_t entries = 0, total = 0;
+  for (int status = unzGoToFirstFile(archive); status == UNZ_OK;
+       status = unzGoToNextFile(archive)) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+      continue;
+    if (++entries > limits.maxEntries || info.uncompressed_size > limits.maxEntryBytes)
+      return PackageRefusal::kTooLarge;
+    total += info.uncompressed_size;
+    if (total > limits.maxUnpackedBytes) return PackageRefusal::kTooLarge;
+  }
+  std::uint64_t available = 0;
+  const Text probe = ExistingFolderOf(folder);
+  const bool known = limits.availableSpace ? limits.availableSpace(probe, available)
+                                           : AvailableDiskSpace(probe, available);
+  // A volume that cannot tell its free space is not taken for a full one.
+  if (known && available < total) return PackageRefusal::kNoSpace;
+  return PackageRefusal::kNone;
+}
+
+bool WriteWholeFile(const Text& path, const std::string& bytes) {
+  FileWriter writer;
+  if (!writer.Open(path)) return false;
+  const bool written = writer.Write(bytes.data(), bytes.size());
+  return writer.Close() && written;
 }
 
 }  // namespace
@@ -288,7 +344,8 @@ Text SafeEntryPath(TextView name) {
   return path;
 }
 
-ExtractResult ExtractPackage(const Text& zipFile, const Text& folder) {
+ExtractResult ExtractPackage(const Text& zipFile, const Text& folder,
+                             const PackageLimits& limits) {
   ExtractResult result;
   std::string bytes;
   if (!ReadFileBytes(zipFile, bytes)) return result;
@@ -306,6 +363,9 @@ ExtractResult ExtractPackage(const Text& zipFile, const Text& folder) {
   if (!archive) return result;
   unzFile uf = static_cast<unzFile>(archive.get());
   result.opened = true;
+  result.refused = CheckSizes(uf, folder, limits);
+  if (result.refused != PackageRefusal::kNone) return result;
+  std::uint64_t budget = limits.maxUnpackedBytes;
 
   Text base = folder;
   if (!base.empty() && !IsSeparator(base.back())) base += PathSeparator();
@@ -342,13 +402,65 @@ ExtractResult ExtractPackage(const Text& zipFile, const Text& folder) {
     }
     EntryTimes times = ExtendedTimes(extra);
     if (!times.known) times = DosTimes(info);
-    if (CreateFoldersAlong(base, relative, false) &&
-        WriteCurrentEntry(uf, base + relative, times, info))
-      ++result.extracted;
-    else
+    const EntryWrite written =
+        CreateFoldersAlong(base, relative, false)
+            ? WriteCurrentEntry(uf, base + relative, times, info, limits.maxEntryBytes, budget)
+            : EntryWrite::kFailed;
+    if (written == EntryWrite::kOverLimit) {
       ++result.skipped;
+      result.refused = PackageRefusal::kTooLarge;
+      return result;
+    }
+    if (written == EntryWrite::kWritten) ++result.extracted;
+    else ++result.skipped;
   }
   return result;
+}
+
+bool InstallPackage(const std::string& archive, const Text& zipFileGiven, const Text& folder,
+                    const PackageLimits& limits) {
+  // One form of separator, so that an archive inside the folder is seen as such.
+  const Text target = WithoutTrailingSeparators(WithNativeSeparators(folder));
+  const Text zipFile = WithNativeSeparators(zipFileGiven);
+  const char16_t sep = PathSeparator();
+  const Text staging = target + u".new";
+  const Text previous = target + u".old";
+  const Text inside = target + sep;
+  const bool zipInside = zipFile.compare(0, inside.size(), inside) == 0;
+  // The archive's temporary name: inside the fresh folder when it lives in
+  // its folder, else beside its final name.
+  const Text stagedZip =
+      zipInside ? staging + sep + zipFile.substr(inside.size()) : zipFile + u".part";
+
+  // What an earlier attempt cut short by the end of the process left: a
+  // folder moved aside but not yet replaced comes back first.
+  if (!FolderExists(target) && FolderExists(previous)) MoveFileTo(previous, target);
+  DeleteFolderTree(previous);
+  DeleteFolderTree(staging);
+  if (!zipInside) DeleteFileAt(stagedZip);
+
+  const auto abandon = [&] {
+    DeleteFolderTree(staging);
+    if (!zipInside) DeleteFileAt(stagedZip);
+    return false;
+  };
+  if (!CreateFolder(staging) || !WriteWholeFile(stagedZip, archive)) return abandon();
+  const ExtractResult unpacked = ExtractPackage(stagedZip, staging, limits);
+  if (!unpacked.opened || unpacked.refused != PackageRefusal::kNone || unpacked.extracted == 0)
+    return abandon();
+
+  const bool hadPrevious = FolderExists(target);
+  if (hadPrevious && !MoveFileTo(target, previous)) return abandon();
+  if (!MoveFileTo(staging, target)) {
+    if (hadPrevious) MoveFileTo(previous, target);
+    return abandon();
+  }
+  DeleteFolderTree(previous);
+  if (!zipInside) {
+    DeleteFileAt(zipFile);
+    MoveFileTo(stagedZip, zipFile);
+  }
+  return true;
 }
 
 }  // namespace kavrel

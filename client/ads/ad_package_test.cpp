@@ -283,5 +283,166 @@ TEST_F(ExtractPackageTest, NotAnArchive) {
   EXPECT_FALSE(ExtractPackage(Utf8ToText(zip_), Target()).opened);
 }
 
+std::vector<ZipEntry> EntriesOfSizes(const std::vector<std::size_t>& sizes) {
+  std::vector<ZipEntry> entries;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    ZipEntry e;
+    e.name = "file" + std::to_string(i) + ".bin";
+    e.data.assign(sizes[i], '\0');
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+PackageLimits Limits(std::uint64_t total, std::uint64_t entry, std::uint64_t entries,
+                     std::uint64_t freeBytes = UINT64_MAX) {
+  PackageLimits limits;
+  limits.maxUnpackedBytes = total;
+  limits.maxEntryBytes = entry;
+  limits.maxEntries = entries;
+  limits.availableSpace = [freeBytes](const Text&, std::uint64_t& bytes) {
+    bytes = freeBytes;
+    return true;
+  };
+  return limits;
+}
+
+// An archive beyond any of its limits, or beyond the free space, is refused
+// before a byte is written; one within them all unpacks.
+TEST_F(ExtractPackageTest, ArchivesBeyondTheLimitsAreRefused) {
+  const struct {
+    const char* name;
+    std::vector<std::size_t> sizes;
+    PackageLimits limits;
+    PackageRefusal refusal;
+  } kCases[] = {
+      {"one entry too large", {100, 5000}, Limits(100000, 4096, 100), PackageRefusal::kTooLarge},
+      {"all together too large", {3000, 3000, 3000}, Limits(8000, 4096, 100),
+       PackageRefusal::kTooLarge},
+      {"too many entries", {1, 1, 1, 1, 1}, Limits(100000, 4096, 4), PackageRefusal::kTooLarge},
+      {"no room on the disk", {3000}, Limits(100000, 4096, 100, 2999), PackageRefusal::kNoSpace},
+      {"exactly at every limit", {4096, 3904}, Limits(8000, 4096, 2, 8000), PackageRefusal::kNone},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_ / "out");
+    ASSERT_NO_FATAL_FAILURE(WriteZip(zip_, EntriesOfSizes(c.sizes)));
+    const ExtractResult result = ExtractPackage(Utf8ToText(zip_), Target(), c.limits);
+    EXPECT_TRUE(result.opened);
+    EXPECT_EQ(result.refused, c.refusal);
+    if (c.refusal == PackageRefusal::kNone) {
+      EXPECT_EQ(result.extracted, static_cast<int>(c.sizes.size()));
+    } else {
+      EXPECT_EQ(result.extracted, 0);
+      EXPECT_FALSE(fs::exists(root_ / "out"));
+    }
+  }
+}
+
+// With the limits the client uses: a small archive of zeros that would
+// unpack to one byte more than a package may hold in all, or in one entry.
+TEST_F(ExtractPackageTest, ZipBombIsRefused) {
+  const std::size_t entry = static_cast<std::size_t>(kMaxPackageEntryBytes);
+  static_assert(2 * kMaxPackageEntryBytes == kMaxPackageUnpackedBytes, "the cases below");
+  for (const std::vector<std::size_t>& sizes :
+       {std::vector<std::size_t>{entry, entry, 1}, std::vector<std::size_t>{entry + 1}}) {
+    fs::remove_all(root_ / "out");
+    ASSERT_NO_FATAL_FAILURE(WriteZip(zip_, EntriesOfSizes(sizes)));
+    EXPECT_LT(fs::file_size(zip_), 1024u * 1024u) << "a bomb is small";
+    const ExtractResult result = ExtractPackage(Utf8ToText(zip_), Target());
+    EXPECT_EQ(result.refused, PackageRefusal::kTooLarge) << sizes.size() << " entries";
+    EXPECT_FALSE(fs::exists(root_ / "out"));
+  }
+}
+
+std::string PageArchive(const std::string& page) {
+  ZipEntry index;
+  index.name = "index.html";
+  index.data = page;
+  return ZipBytes({index});
+}
+
+class InstallPackageTest : public ExtractPackageTest {
+ protected:
+  // An installed package: the folder with its page and a file only the old
+  // package has, and its archive beside it.
+  void InstallOld() {
+    fs::create_directories(root_ / "Fix");
+    ASSERT_TRUE(WriteFileBytes(Path("Fix/index.html"), "old page"));
+    ASSERT_TRUE(WriteFileBytes(Path("Fix/old-only.txt"), "old"));
+    ASSERT_TRUE(WriteFileBytes(Path("Fix.zip"), "old archive"));
+  }
+  Text Path(const char* relative) const {
+    return Utf8ToText((root_ / fs::u8path(relative)).u8string());
+  }
+  std::set<std::string> Everything() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(root_))
+      names.insert(fs::relative(e.path(), root_).generic_u8string());
+    return names;
+  }
+};
+
+// A package that does not unpack whole (no archive, an archive cut short, a
+// bomb, no room, an empty archive) leaves the installed folder and archive
+// exactly as they were and nothing of itself; a good one replaces both.
+TEST_F(InstallPackageTest, ReplacesTheInstalledPackageOnlyWhenWhole) {
+  ASSERT_NO_FATAL_FAILURE(InstallOld());
+  const std::set<std::string> before = Everything();
+  const std::string good = PageArchive("new page");
+  ZipEntry big;
+  big.name = "index.html";
+  big.data.assign(5000, 'x');
+  const struct {
+    const char* name;
+    std::string archive;
+    PackageLimits limits;
+  } kBad[] = {
+      {"an error page", "<html>maintenance</html>", PackageLimits()},
+      {"cut short", good.substr(0, good.size() / 2), PackageLimits()},
+      {"a bomb", ZipBytes({big}), Limits(4096, 4096, 10)},
+      {"no room", good, Limits(1000, 1000, 10, 1)},
+      {"an empty archive", ZipBytes({}), PackageLimits()},
+  };
+  for (const auto& bad : kBad) {
+    SCOPED_TRACE(bad.name);
+    EXPECT_FALSE(InstallPackage(bad.archive, Path("Fix.zip"), Path("Fix"), bad.limits));
+    EXPECT_EQ(Everything(), before);
+    EXPECT_EQ(Slurp(root_ / "Fix" / "index.html"), "old page");
+    EXPECT_EQ(Slurp(root_ / "Fix.zip"), "old archive");
+  }
+
+  EXPECT_TRUE(InstallPackage(good, Path("Fix.zip"), Path("Fix")));
+  EXPECT_EQ(Everything(), (std::set<std::string>{"Fix", "Fix/index.html", "Fix.zip"}));
+  EXPECT_EQ(Slurp(root_ / "Fix" / "index.html"), "new page");
+  EXPECT_EQ(Slurp(root_ / "Fix.zip"), good);
+}
+
+// A timed advertisement keeps its archive inside its own folder; the
+// archive travels with the new folder.
+TEST_F(InstallPackageTest, ArchiveInsideItsFolder) {
+  fs::create_directories(root_ / "send" / "a");
+  const std::string first = PageArchive("first"), second = PageArchive("second");
+  ASSERT_TRUE(InstallPackage(first, Path("send/a/a.zip"), Path("send/a")));
+  EXPECT_TRUE(InstallPackage(second, Path("send/a/a.zip"), Path("send/a")));
+  EXPECT_FALSE(InstallPackage("garbage", Path("send/a/a.zip"), Path("send/a")));
+  EXPECT_EQ(Everything(),
+            (std::set<std::string>{"send", "send/a", "send/a/a.zip", "send/a/index.html"}));
+  EXPECT_EQ(Slurp(root_ / "send" / "a" / "index.html"), "second");
+  EXPECT_EQ(Slurp(root_ / "send" / "a" / "a.zip"), second);
+}
+
+// What an attempt cut short by the end of the process left behind is
+// cleared by the next one: a folder moved aside comes back.
+TEST_F(InstallPackageTest, LeftoversOfAnInterruptedAttempt) {
+  fs::create_directories(root_ / "Fix.old");
+  fs::create_directories(root_ / "Fix.new");
+  ASSERT_TRUE(WriteFileBytes(Path("Fix.old/index.html"), "old page"));
+  ASSERT_TRUE(WriteFileBytes(Path("Fix.new/half.html"), "half"));
+  ASSERT_TRUE(WriteFileBytes(Path("Fix.zip.part"), "half an archive"));
+  EXPECT_FALSE(InstallPackage("garbage", Path("Fix.zip"), Path("Fix")));
+  EXPECT_EQ(Everything(), (std::set<std::string>{"Fix", "Fix/index.html"}));
+}
+
 }  // namespace
 }  // namespace kavrel

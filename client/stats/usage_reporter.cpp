@@ -69,6 +69,7 @@ UsageReporter::~UsageReporter() {
     std::lock_guard<std::mutex> guard(lock_);
     shutdown_ = true;
   }
+  AbandonPosts();
   wake_.notify_all();
   if (worker_.joinable()) worker_.join();
 }
@@ -78,7 +79,11 @@ std::int64_t UsageReporter::QueryTimeOffset(const Text& serverAddress) {
   options.agent = kServerTimeAgent;
   options.connectTimeoutMs = kServerTimeConnectTimeoutMs;
   options.connectRetries = kServerTimeConnectRetries;
-  HttpResult result = Http().Open(options)->Get(serverAddress + kServerTimePath);
+  options.receiveTimeoutMs = kStatisticsReceiveTimeoutMs;
+  std::unique_ptr<HttpSession> session = Http().Open(options);
+  const HttpResult result =
+      WithTimeLimit(*session, std::chrono::milliseconds(kStatisticsReceiveTimeoutMs),
+                    [&] { return session->Get(serverAddress + kServerTimePath); });
   // An error page is not the server's time, even when it starts with digits.
   if (!result.ok || result.statusCode != 200) return 0;
   std::string bytes;
@@ -135,6 +140,36 @@ void UsageReporter::RecordExit() {
   QueueRecord(ExitBody());
   stopRequested_ = true;
   Wake();
+
+  // The client ends right after this: what the server has not confirmed
+  // must be in the queue file before we return, and within a short time.
+  std::unique_lock<std::mutex> guard(lock_);
+  const auto isFinished = [this] { return finished_; };
+  if (progress_.wait_for(guard, std::chrono::milliseconds(kExitSaveBoundMs - kAbandonGraceMs),
+                         isFinished))
+    return;
+  guard.unlock();
+  AbandonPosts();
+  guard.lock();
+  if (progress_.wait_for(guard, std::chrono::milliseconds(kAbandonGraceMs), isFinished)) return;
+  // The worker is overdue. The records it holds become the queue file's;
+  // when it comes back it finds finished_ and neither posts nor saves them.
+  for (Text& record : pendingRecords) unsentRecords.push_back(std::move(record));
+  pendingRecords.clear();
+  SaveUnsent(queueFile_, unsentRecords);
+  unsentRecords.clear();
+  finished_ = true;
+  progress_.notify_all();
+}
+
+void UsageReporter::AbandonPosts() {
+  std::shared_ptr<HttpSession> post;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    postsAbandoned_ = true;
+    post = activePost_;
+  }
+  if (post) post->Abort();
 }
 
 void UsageReporter::QueueRecord(const Text& body) {
@@ -198,30 +233,53 @@ void UsageReporter::SendPending() {
   }
   // One post carries as many of the oldest records as fit; further posts
   // follow while the server takes them.
-  while (!unsentRecords.empty() && !shutdown_) {
-    const std::size_t count = CountRecordsThatFit(unsentRecords);
-    if (!Post(EncodePostBody(JoinRecords(unsentRecords, count)))) return;
+  while (!shutdown_) {
+    std::vector<Text> batch;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      // finished_: RecordExit has saved the records in our place.
+      if (finished_ || unsentRecords.empty()) return;
+      const std::size_t count = CountRecordsThatFit(unsentRecords);
+      batch.assign(unsentRecords.begin(),
+                   unsentRecords.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    if (!Post(EncodePostBody(JoinRecords(batch, batch.size())))) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    if (finished_) return;
     unsentRecords.erase(unsentRecords.begin(),
-                        unsentRecords.begin() + static_cast<std::ptrdiff_t>(count));
+                        unsentRecords.begin() + static_cast<std::ptrdiff_t>(batch.size()));
   }
 }
 
 bool UsageReporter::Post(const std::string& body) {
   if (address_.host.empty()) return false;
+  bool taken = false;
   try {
     HttpSessionOptions options;
     options.connectTimeoutMs = kPostConnectTimeoutMs;
-    HttpResult result =
-        Http().Open(options)->PostForm(address_.host, address_.port, kCollectObject, body);
-    return result.ok && result.statusCode == 200;
+    options.receiveTimeoutMs = kStatisticsReceiveTimeoutMs;
+    std::shared_ptr<HttpSession> session = Http().Open(options);
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (postsAbandoned_) return false;
+      activePost_ = session;
+    }
+    const HttpResult result = WithTimeLimit(
+        *session, std::chrono::milliseconds(kPostConnectTimeoutMs + kStatisticsReceiveTimeoutMs),
+        [&] { return session->PostForm(address_.host, address_.port, kCollectObject, body); });
+    taken = result.ok && result.statusCode == 200;
   } catch (...) {
-    return false;
+    taken = false;
   }
+  std::lock_guard<std::mutex> guard(lock_);
+  activePost_.reset();
+  return taken;
 }
 
 void UsageReporter::Finish() {
   {
     std::lock_guard<std::mutex> guard(lock_);
+    if (finished_) return;  // RecordExit saved everything in our place
     // Records queued after the last batch was taken are saved with the rest.
     for (Text& record : pendingRecords) unsentRecords.push_back(std::move(record));
     pendingRecords.clear();

@@ -14,11 +14,21 @@
 // one post may carry, the oldest records that fit are posted and the rest
 // follow in further posts.
 //
+// Nothing waits long for the statistics server: every request of the
+// reporter ends within kStatisticsReceiveTimeoutMs of silence, on every
+// platform, so construction (which asks the server's time) never blocks the
+// start for longer; and RecordExit returns within about kExitSaveBoundMs
+// having put every record the server has not confirmed into the queue file.
+// When the worker's last post is still under way then, RecordExit abandons
+// it and saves the records itself; the worker then neither posts nor saves
+// them again, so no record is sent twice.
+//
 // Threads: construction and the record operations belong to one thread (the
-// user-interface thread); they only format and append under a short lock.
-// The posts run on the worker, outside the lock. The client never destroys
-// its reporter; the destructor (for tests and tools) ends the worker without
-// further posts, saving what is undelivered, and waits for it.
+// user-interface thread); they only format and append under a short lock
+// (RecordExit also waits for the worker, within its bound). The posts run on
+// the worker, outside the lock. The client never destroys its reporter; the
+// destructor (for tests and tools) abandons a post under way, ends the
+// worker, saving what is undelivered, and waits for it.
 #pragma once
 
 #include <atomic>
@@ -26,6 +36,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,6 +48,7 @@
 
 namespace kavrel {
 
+class HttpSession;
 class SettingsFile;
 
 // The settings key of the statistics server's address, stored enciphered.
@@ -55,6 +67,17 @@ constexpr char16_t kServerTimeAgent[] = u"Kavrel";
 // The post of the records.
 constexpr char16_t kCollectObject[] = u"collected";
 constexpr std::uint32_t kPostConnectTimeoutMs = 2000;
+
+// How long any statistics request may wait for the server's answer once
+// connected (its receive time-out), and at most in all: a server that
+// accepts and stays silent costs the start no more than this.
+constexpr std::uint32_t kStatisticsReceiveTimeoutMs = 2000;
+
+// RecordExit returns within about this long. The worker's last post gets
+// all of it but kAbandonGraceMs; then the post is abandoned, and the worker
+// gets kAbandonGraceMs to come back before RecordExit saves for it.
+constexpr std::uint32_t kExitSaveBoundMs = 400;
+constexpr std::uint32_t kAbandonGraceMs = 100;
 
 // The answer of "/getTime" as a decimal number: leading white space and a
 // sign allowed, reading stops at the first other character, out-of-range
@@ -99,7 +122,10 @@ class UsageReporter {
                          const Text& groupName, std::int32_t code);
 
   // Queues the exit record (00007) and wakes the worker for its last post,
-  // after which it saves whatever is undelivered and ends.
+  // after which it saves whatever is undelivered and ends. Returns once that
+  // is done, or after about kExitSaveBoundMs, having then abandoned the post
+  // and saved the unconfirmed records itself. Either way every record not
+  // confirmed by the server is in the queue file when it returns.
   void RecordExit();
 
   // Server time minus local time in seconds (0 when unknown).
@@ -119,6 +145,7 @@ class UsageReporter {
   void SendPending();
   bool Post(const std::string& body);
   void Finish();
+  void AbandonPosts();
   std::int64_t QueryTimeOffset(const Text& serverAddress);
 
   Clock& clock_;
@@ -143,13 +170,15 @@ class UsageReporter {
   std::condition_variable wake_;
   std::condition_variable progress_;
   std::vector<Text> pendingRecords;
+  // Records taken by the worker and not yet confirmed by the server. Under
+  // the lock, so that RecordExit can save them when the worker is overdue.
+  std::vector<Text> unsentRecords;
   bool wakeSignalled_ = false;  // an event with automatic reset
   std::atomic<bool> shutdown_{false};  // the destructor asks the worker to end
-  bool finished_ = false;       // the worker has saved and ended
+  bool postsAbandoned_ = false; // no further post may start
+  std::shared_ptr<HttpSession> activePost_;  // the post under way, to abandon
+  bool finished_ = false;       // the queue file holds what is undelivered
   std::size_t sendsCompleted_ = 0;
-
-  // The worker's own.
-  std::vector<Text> unsentRecords;
 
   std::thread worker_;
 };

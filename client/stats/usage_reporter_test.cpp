@@ -6,13 +6,17 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <map>
 #include <mutex>
+#include <thread>
 
 #include "client/stats/post_decoder_for_tests.h"
 #include "client/stats/stats_test_support.h"
 #include "client/stats/usage_post.h"
 #include "common/platform/fake_http.h"
 #include "common/platform/files.h"
+#include "common/platform/http_test_server.h"
 
 namespace kavrel {
 namespace {
@@ -292,27 +296,26 @@ TEST_F(UsageReporterTest, RefusedPostIsRetriedWithTheNextRecords) {
 }
 
 // Exit records that arrive while the worker's post is running still reach
-// the server in one more post; a record that arrives while that last post
-// runs, or after the worker ended, goes to the queue file.
+// the server in one more post, when that post ends within the exit bound; a
+// record that arrives after the worker ended goes to the queue file.
 TEST_F(UsageReporterTest, RecordsAfterTheLastBatchAreNotLost) {
-  Gate channelPost, exitPost;
+  Gate channelPost;
   int calls = 0;
   http.Forget(kCollectUrl);
   http.Respond(kCollectUrl, [&](const FakeHttpRequest&) {
-    ++calls;  // only the worker posts
-    if (calls == 1) channelPost.Arrive();
-    if (calls == 2) exitPost.Arrive();
+    if (++calls == 1) channelPost.Arrive();  // only the worker posts
     return HttpAnswer("ok");
   });
   UsageReporter reporter(kAddress, Options());
   reporter.RecordChannelView(u"11r1", u"KBS 1", u"", u"", 0);
   reporter.RecordChannelView(u"", u"", u"", u"", 0);  // wakes the worker
   ASSERT_TRUE(channelPost.WaitForArrival());
+  std::thread opener([&] {
+    std::this_thread::sleep_for(milliseconds(kExitSaveBoundMs / 4));
+    channelPost.Open();
+  });
   reporter.RecordExit();  // while the 02011 post runs
-  channelPost.Open();
-  ASSERT_TRUE(exitPost.WaitForArrival());
-  reporter.RecordLaunchTiming(false);  // while the last post runs
-  exitPost.Open();
+  opener.join();
   ASSERT_TRUE(reporter.WaitUntilFinished(kWait));
   reporter.RecordServerReached();  // after the worker ended
 
@@ -320,8 +323,7 @@ TEST_F(UsageReporterTest, RecordsAfterTheLastBatchAreNotLost) {
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(posts[1], (Strings{Record("2013-07-08 11:05:09", kExit)}));
   EXPECT_EQ(QueueFileLines(),
-            (Strings{Record("2013-07-08 11:05:09", R"({"06001",{"240007","1.5.0.5","ko","0"}})"),
-                     Record("2013-07-08 11:05:09", R"({"02008",{"240007","0"}})")}));
+            (Strings{Record("2013-07-08 11:05:09", R"({"02008",{"240007","0"}})")}));
 }
 
 // A backlog larger than one post may carry goes out as several posts of the
@@ -401,6 +403,92 @@ TEST_F(UsageReporterTest, UnusableAddressKeepsTheRecords) {
   }
   EXPECT_TRUE(Posts().empty());
   EXPECT_EQ(QueueFileLines().size(), 3u);
+}
+
+long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// Against real servers on loopback: one that accepts and never answers,
+// then one that takes every post and keeps it.
+class UsageReporterSilentServerTest : public UsageReporterTest {
+ protected:
+  UsageReporterSilentServerTest() { SetHttpPlatform(nullptr); }  // the real seam
+  Text Address(std::uint16_t port) const {
+    return u"http://127.0.0.1:" + AsciiToText(std::to_string(port));
+  }
+};
+
+// A statistics server that accepts and stays silent costs the start at most
+// the statistics receive time-out, on every platform.
+TEST_F(UsageReporterSilentServerTest, StartWaitsAtMostTheReceiveTimeOut) {
+  SilentTestServer silent;
+  ASSERT_NE(silent.Port(), 0);
+  const auto started = std::chrono::steady_clock::now();
+  UsageReporter reporter(Address(silent.Port()), Options());
+  const long long took = MillisecondsSince(started);
+  std::printf("start with a silent /getTime: %lld ms (bound %u ms)\n", took,
+              kStatisticsReceiveTimeoutMs);
+  EXPECT_EQ(reporter.timeOffset(), 0);
+  EXPECT_LT(took, kStatisticsReceiveTimeoutMs + 1500);
+}
+
+// At exit with a silent server, every record of the run is in the queue
+// file when RecordExit returns, within its bound, and stays there once; the
+// next run sends each of them exactly once.
+TEST_F(UsageReporterSilentServerTest, ExitRecordsReachTheQueueFileAndAreSentOnce) {
+  Strings firstRun;
+  {
+    SilentTestServer silent;
+    auto reporter = std::make_unique<UsageReporter>(Address(silent.Port()), Options());
+    reporter->RecordServerReached();  // its post waits on the silent server
+    reporter->RecordChannelView(u"11r1", u"KBS 1", u"g1", u"news", 0);
+    clock.Advance(5);
+    reporter->RecordChannelView(u"", u"", u"", u"", 0);
+    const auto exitStarted = std::chrono::steady_clock::now();
+    reporter->RecordExit();
+    const long long exitTook = MillisecondsSince(exitStarted);
+    std::printf("exit with a silent statistics server: %lld ms (bound %u ms)\n", exitTook,
+                kExitSaveBoundMs);
+    EXPECT_LT(exitTook, kExitSaveBoundMs + 1000);
+    firstRun = QueueFileLines();
+    ASSERT_EQ(firstRun.size(), 4u);
+    EXPECT_NE(firstRun[0].find("00006"), std::string::npos);
+    EXPECT_NE(firstRun[1].find("02008"), std::string::npos);
+    EXPECT_NE(firstRun[2].find("02011"), std::string::npos);
+    EXPECT_NE(firstRun[3].find("00007"), std::string::npos);
+    const auto freed = std::chrono::steady_clock::now();
+    reporter.reset();
+    EXPECT_LT(MillisecondsSince(freed), 1000);
+  }
+  EXPECT_EQ(QueueFileLines(), firstRun) << "the abandoned worker saved or lost records";
+
+  std::mutex mutex;
+  std::vector<std::string> posted;
+  TestHttpServer recorder([&](const TestHttpRequest& request) {
+    if (request.target == "/collected") {
+      std::lock_guard<std::mutex> lock(mutex);
+      posted.push_back(request.body);
+    }
+    return TestHttpResponse{200, "1373281509000"};
+  });
+  {
+    UsageReporter next(Address(recorder.Port()), Options());
+    EXPECT_FALSE(FileExists(queueFile));
+    next.RecordServerReached();
+    ASSERT_TRUE(next.WaitForSends(1, kWait));
+    next.RecordExit();
+    ASSERT_TRUE(next.WaitUntilFinished(kWait));
+  }
+  std::map<std::string, int> times;
+  for (const std::string& body : posted) {
+    std::vector<Text> records;
+    ASSERT_TRUE(DecodePostBody(body, records));
+    for (const Text& r : records) ++times[U8(r)];
+  }
+  for (const std::string& record : firstRun) EXPECT_EQ(times[record], 1) << record;
+  EXPECT_FALSE(FileExists(queueFile));
 }
 
 }  // namespace

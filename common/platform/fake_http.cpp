@@ -1,5 +1,6 @@
 #include "common/platform/fake_http.h"
 
+#include <atomic>
 #include <ctime>
 #include <utility>
 
@@ -13,16 +14,19 @@ class FakeSession final : public HttpSession {
       : owner_(owner), options_(options) {}
 
   HttpResult Get(const Text& url, std::size_t maxBytes, HttpTransfer transfer) override {
+    if (aborted_) return Abandoned();
     FakeHttpRequest request;
     request.options = options_;
     request.url = url;
     request.maxBytes = maxBytes;
     request.transfer = transfer;
-    return owner_.Handle(std::move(request));
+    HttpResult result = owner_.Handle(std::move(request));
+    return aborted_ ? Abandoned() : result;
   }
 
   HttpResult PostForm(const Text& host, std::uint16_t port, const Text& object,
                       const std::string& body) override {
+    if (aborted_) return Abandoned();
     FakeHttpRequest request;
     request.options = options_;
     request.post = true;
@@ -30,12 +34,23 @@ class FakeSession final : public HttpSession {
     if (path.empty() || path[0] != u'/') path.insert(0, u"/");
     request.url = u"http://" + host + u":" + AsciiToText(std::to_string(port)) + path;
     request.body = body;
-    return owner_.Handle(std::move(request));
+    HttpResult result = owner_.Handle(std::move(request));
+    return aborted_ ? Abandoned() : result;
   }
 
+  // A responder under way is not interrupted, but its answer is dropped.
+  void Abort() override { aborted_ = true; }
+
  private:
+  static HttpResult Abandoned() {
+    HttpResult result;
+    result.failure = "request abandoned (fake)";
+    return result;
+  }
+
   FakeHttp& owner_;
   HttpSessionOptions options_;
+  std::atomic<bool> aborted_{false};
 };
 
 bool StartsWith(const Text& text, const Text& prefix) {

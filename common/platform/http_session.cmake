@@ -10,11 +10,14 @@ else()
   target_link_libraries(kavrel_platform PUBLIC CURL::libcurl)
 endif()
 
-# The real seam against a server in the test process, natively and under Wine.
+# Loopback servers for tests (a recording one, a silent one); only tests
+# link them.
 find_package(Threads REQUIRED)
-kavrel_test(kavrel_http_session_test
-  SOURCES http_session_test.cpp http_test_server.cpp cookie_jar_test.cpp
+kavrel_library(kavrel_http_test_server
+  SOURCES http_test_server.cpp
   LIBS kavrel_platform Threads::Threads)
-if(KAVREL_WINDOWS AND TARGET kavrel_http_session_test)
-  target_link_libraries(kavrel_http_session_test PRIVATE ws2_32)
-endif()
+
+# The real seam against a server in the test process, natively and under Wine.
+kavrel_test(kavrel_http_session_test
+  SOURCES http_session_test.cpp cookie_jar_test.cpp
+  LIBS kavrel_http_test_server)

@@ -15,11 +15,15 @@
 //
 // Tests replace the whole seam with SetHttpPlatform (FakeHttp in
 // fake_http.h answers from a table). Sessions and the platform object are
-// safe to use from any thread; one session object belongs to one thread.
+// safe to use from any thread; one session object belongs to one thread,
+// except for Abort, which any thread may call while the session lives (hold
+// the session in a shared_ptr when another thread may abort it).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -71,6 +75,12 @@ class HttpSession {
   // The answer body is read whole.
   virtual HttpResult PostForm(const Text& host, std::uint16_t port, const Text& object,
                               const std::string& body) = 0;
+
+  // Abandons the request under way, if any, and every later one: they end
+  // at once with the failure. For an owner that must not wait for a silent
+  // server (WinINet: the session handle is closed from the calling thread,
+  // which ends a request blocked on it). Any thread; idempotent.
+  virtual void Abort() = 0;
 };
 
 class HttpPlatform {
@@ -89,6 +99,13 @@ class HttpPlatform {
   // when there are none.
   virtual Text GetCookies(const Text& url) = 0;
 };
+
+// Runs `request`, a call on `session`, on the calling thread; when it has not
+// ended within `limit`, a watchdog thread aborts the session, so that the
+// call ends at once with the failure. This bounds a request on every
+// platform, also where the receive time-out is not applied (Wine's WinINet).
+HttpResult WithTimeLimit(HttpSession& session, std::chrono::milliseconds limit,
+                         const std::function<HttpResult()>& request);
 
 // The platform in use: the real one unless a test replaced it.
 HttpPlatform& Http();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -31,6 +33,11 @@ TestHttpResponse Route(const TestHttpRequest& request) {
     return {200, "late"};
   }
   if (request.target == "/collected") return {200, "stored"};
+  if (request.target == "/cut") {
+    TestHttpResponse cut{200, std::string(4000, 'z')};
+    cut.cutAfter = 1000;
+    return cut;
+  }
   if (request.target == "/hangup" || request.target == "/hangup-post") return {0, ""};
   return {200, "ok"};
 }
@@ -167,6 +174,88 @@ TEST(HttpSessionFailureTest, SilentServerTimesOut) {
   const HttpResult silent = quick->Get(server.Url("/silent"));
   EXPECT_FALSE(silent.ok);
   EXPECT_TRUE(silent.body.empty());
+}
+
+// A body shorter than the length the server announced is a broken
+// transfer, on every platform (WinINet itself reports the early close as the
+// end of the body).
+TEST(HttpSessionFailureTest, BodyCutShortFails) {
+  LoopbackServer server;
+  auto session = RealHttpPlatform().Open(ServiceOptions());
+  const HttpResult cut = session->Get(server.Url("/cut"), kHttpWholeBody, HttpTransfer::kBinary);
+  EXPECT_FALSE(cut.ok) << cut.body.size() << " bytes";
+  EXPECT_TRUE(cut.body.empty());
+}
+
+using Clock = std::chrono::steady_clock;
+
+long long MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// A request blocked on a server that accepted and stays silent ends at once
+// when another thread aborts its session, a GET and a POST alike, and the
+// session fails every later request without making it.
+TEST(HttpSessionAbortTest, AbortFromAnotherThreadEndsASilentRequest) {
+  SilentTestServer silent;
+  ASSERT_NE(silent.Port(), 0);
+  const Text url = AsciiToText(silent.Url("/getTime"));
+  for (const bool post : {false, true}) {
+    std::shared_ptr<HttpSession> session = RealHttpPlatform().Open(ServiceOptions());
+    std::thread aborter([session] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      session->Abort();
+    });
+    const auto started = Clock::now();
+    const HttpResult result = post ? session->PostForm(u"127.0.0.1", silent.Port(), u"collected",
+                                                       "mes=x")
+                                   : session->Get(url);
+    const long long took = MillisecondsSince(started);
+    aborter.join();
+    std::printf("%s to a silent server abandoned after %lld ms\n", post ? "POST" : "GET", took);
+    EXPECT_FALSE(result.ok);
+    EXPECT_LT(took, 2000) << "the abort did not end the request";
+
+    const auto again = Clock::now();
+    EXPECT_FALSE(session->Get(url).ok);
+    EXPECT_LT(MillisecondsSince(again), 200);
+  }
+}
+
+// An abort before the first request, or after the last, does no harm.
+TEST(HttpSessionAbortTest, AbortOutsideARequest) {
+  LoopbackServer server;
+  auto session = RealHttpPlatform().Open(ServiceOptions());
+  ASSERT_TRUE(session->Get(server.Url("/plain")).ok);
+  session->Abort();
+  session->Abort();
+  EXPECT_FALSE(session->Get(server.Url("/plain")).ok);
+  auto fresh = RealHttpPlatform().Open(ServiceOptions());
+  fresh->Abort();
+  EXPECT_FALSE(fresh->PostForm(u"127.0.0.1", server.Port(), u"collected", "mes=x").ok);
+}
+
+// A time limit ends a request to a silent server when it passes, and lets a
+// quick request through untouched.
+TEST(HttpSessionAbortTest, TimeLimit) {
+  SilentTestServer silent;
+  LoopbackServer server;
+  auto session = RealHttpPlatform().Open(ServiceOptions());
+  const auto started = Clock::now();
+  const HttpResult late = WithTimeLimit(*session, std::chrono::milliseconds(400), [&] {
+    return session->Get(AsciiToText(silent.Url("/getTime")));
+  });
+  const long long took = MillisecondsSince(started);
+  std::printf("silent request ended by its time limit after %lld ms\n", took);
+  EXPECT_FALSE(late.ok);
+  EXPECT_GE(took, 350);
+  EXPECT_LT(took, 2000);
+
+  auto quick = RealHttpPlatform().Open(ServiceOptions());
+  const HttpResult answer = WithTimeLimit(*quick, std::chrono::milliseconds(5000),
+                                          [&] { return quick->Get(server.Url("/plain")); });
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.body, "ok");
 }
 
 // The platform's cookie store keeps the latest value per site and name and

@@ -119,8 +119,17 @@ void TestHttpServer::Answer(StreamSocket& connection) {
                       Reason(response.status) + "\r\nContent-Length: " +
                       std::to_string(response.body.size()) +
                       "\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n";
-  if (request.method != "HEAD") reply += response.body;
+  if (request.method != "HEAD") reply += response.body.substr(0, response.cutAfter);
   SendAll(connection, reply);
+}
+
+SilentTestServer::SilentTestServer() {
+  StartSocketLibrary();
+  listener_.Listen(0);
+}
+
+std::string SilentTestServer::Url(const std::string& target) const {
+  return "http://127.0.0.1:" + std::to_string(Port()) + target;
 }
 
 }  // namespace kavrel

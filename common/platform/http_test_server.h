@@ -1,7 +1,10 @@
-// A minimal HTTP/1.1 server on loopback for tests of the HTTP seam, built on
-// the stream-socket seam so that it runs natively and under Wine. It serves
-// one connection at a time, closes each connection after its answer, and
-// records the requests it received.
+// Minimal HTTP servers on loopback for tests of the HTTP seam and of its
+// users, built on the stream-socket seam so that they run natively and under
+// Wine (test support: only tests link them).
+//
+// TestHttpServer serves one connection at a time, closes each connection
+// after its answer, and records the requests it received. SilentTestServer
+// takes connections and never answers.
 #pragma once
 
 #include <atomic>
@@ -27,6 +30,9 @@ struct TestHttpRequest {
 struct TestHttpResponse {
   int status = 200;  // 0: close the connection without a byte of answer
   std::string body;
+  // Announces the whole body in Content-Length but closes the connection
+  // after this many bytes of it: a download cut short. npos: send it all.
+  std::size_t cutAfter = std::string::npos;
 };
 
 class TestHttpServer {
@@ -54,6 +60,20 @@ class TestHttpServer {
   mutable std::mutex mutex_;
   std::vector<TestHttpRequest> requests_;
   std::thread thread_;
+};
+
+// A server that accepts every connection and stays silent: the system
+// completes the connections it listens for (up to its backlog) and nobody
+// ever reads or answers them. Requests to it wait until they time out or are
+// abandoned.
+class SilentTestServer {
+ public:
+  SilentTestServer();
+  std::uint16_t Port() const { return listener_.Port(); }
+  std::string Url(const std::string& target) const;
+
+ private:
+  StreamListener listener_;
 };
 
 }  // namespace kavrel

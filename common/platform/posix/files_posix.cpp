@@ -115,7 +115,8 @@ bool MoveFileTo(const Text& from, const Text& to) {
     unlink(src.c_str());
     return true;
   }
-  const int linkError = errno;
+  // Only a failed link leaves an errno to judge: a folder is never linked.
+  const int linkError = S_ISREG(st.st_mode) ? errno : 0;
   if (linkError == EEXIST) return false;
   if (linkError == EXDEV) return CopyThenDelete(src, dst);
   // File systems without hard links: fall back to a checked rename.

@@ -2,10 +2,13 @@
 // (environment variables included), no cache, a connect time-out and a number
 // of connection attempts, status never judged.
 #include <curl/curl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <ctime>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "common/platform/cookie_jar.h"
@@ -80,6 +83,14 @@ class CurlSession final : public HttpSession {
     return Perform(TextToUtf8(url), nullptr, maxBytes);
   }
 
+  // Shutting the sockets down wakes libcurl at once from its wait on a
+  // silent server; the progress callback catches an abort between waits.
+  void Abort() override {
+    aborted_ = true;
+    std::lock_guard<std::mutex> lock(socketsMutex_);
+    for (curl_socket_t socket : sockets_) shutdown(socket, SHUT_RDWR);
+  }
+
   HttpResult PostForm(const Text& host, std::uint16_t port, const Text& object,
                       const std::string& body) override {
     std::string path = TextToUtf8(object);
@@ -96,6 +107,11 @@ class CurlSession final : public HttpSession {
             ? kDefaultConnectAttempts
             : (options_.connectRetries == 0 ? 1 : options_.connectRetries);
     for (std::uint32_t attempt = 1;; ++attempt) {
+      if (aborted_) {
+        result = HttpResult();
+        result.failure = "request abandoned";
+        return result;
+      }
       bool connectFailed = false;
       result = PerformOnce(url, postBody, maxBytes, connectFailed);
       if (result.ok || !connectFailed || attempt >= attempts) return result;
@@ -139,6 +155,13 @@ class CurlSession final : public HttpSession {
                                                : kDefaultReceiveTimeoutMs;
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>((receiveTimeoutMs + 999) / 1000));
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, &CloseSocket);
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, this);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
     if (postBody) {
       curl_easy_setopt(c, CURLOPT_POST, 1L);
       curl_easy_setopt(c, CURLOPT_POSTFIELDS, postBody->data());
@@ -146,6 +169,11 @@ class CurlSession final : public HttpSession {
     }
 
     const CURLcode code = curl_easy_perform(c);
+    if (aborted_) {
+      result.failure = "request abandoned";
+      result.body.clear();
+      return result;
+    }
     if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && sink.limitReached)) {
       connectFailed = code == CURLE_COULDNT_CONNECT ||
                       (code == CURLE_OPERATION_TIMEDOUT && !HasConnected(c));
@@ -160,6 +188,30 @@ class CurlSession final : public HttpSession {
     return result;
   }
 
+  // The session's sockets are known so that Abort can shut them down; they
+  // are opened and closed under the lock, so Abort never touches a socket
+  // number that was closed and reused elsewhere.
+  static curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto* self = static_cast<CurlSession*>(user);
+    std::lock_guard<std::mutex> lock(self->socketsMutex_);
+    if (self->aborted_) return CURL_SOCKET_BAD;
+    const curl_socket_t socket =
+        ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (socket != CURL_SOCKET_BAD) self->sockets_.insert(socket);
+    return socket;
+  }
+
+  static int CloseSocket(void* user, curl_socket_t socket) {
+    auto* self = static_cast<CurlSession*>(user);
+    std::lock_guard<std::mutex> lock(self->socketsMutex_);
+    self->sockets_.erase(socket);
+    return close(socket);
+  }
+
+  static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<CurlSession*>(user)->aborted_ ? 1 : 0;
+  }
+
   static bool HasConnected(CURL* c) {
     curl_off_t connectTime = 0;
     return curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK &&
@@ -168,6 +220,9 @@ class CurlSession final : public HttpSession {
 
   HttpSessionOptions options_;
   std::string agent_;
+  std::atomic<bool> aborted_{false};
+  std::mutex socketsMutex_;
+  std::set<curl_socket_t> sockets_;
 };
 
 class CurlPlatform final : public HttpPlatform {

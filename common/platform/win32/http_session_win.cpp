@@ -5,8 +5,15 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/platform/http_session.h"
 
@@ -21,21 +28,6 @@ static_assert(kTextGetFlags == 0x84000001, "the service requests' flags");
 constexpr DWORD kPostFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE;
 constexpr DWORD kReadChunk = 16 * 1024;
 const wchar_t kFormHeader[] = L"Content-Type: application/x-www-form-urlencoded\r\n";
-
-class InternetHandle {
- public:
-  explicit InternetHandle(HINTERNET h = nullptr) : h_(h) {}
-  ~InternetHandle() {
-    if (h_) InternetCloseHandle(h_);
-  }
-  InternetHandle(const InternetHandle&) = delete;
-  InternetHandle& operator=(const InternetHandle&) = delete;
-  HINTERNET get() const { return h_; }
-  explicit operator bool() const { return h_ != nullptr; }
-
- private:
-  HINTERNET h_;
-};
 
 std::string LastErrorText(const char* step) {
   return std::string(step) + " failed (" + std::to_string(GetLastError()) + ")";
@@ -62,14 +54,33 @@ int StatusCode(HINTERNET request) {
   return static_cast<int>(status);
 }
 
+// The Content-Length the server announced; false when it sent none.
+bool AnnouncedLength(HINTERNET request, std::uint64_t& length) {
+  wchar_t text[32] = {};
+  DWORD size = sizeof(text) - sizeof(wchar_t);
+  if (!HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr)) return false;
+  length = 0;
+  bool digits = false;
+  for (const wchar_t* c = text; *c >= L'0' && *c <= L'9'; ++c) {
+    length = length * 10 + static_cast<std::uint64_t>(*c - L'0');
+    digits = true;
+  }
+  return digits;
+}
+
+// WinINet ends the reads with success when the server closes the connection
+// early; a body shorter than the length the server announced is a broken
+// transfer, as it is on Linux.
 bool ReadWhole(HINTERNET request, std::string& body) {
   std::string chunk(kReadChunk, '\0');
   for (;;) {
     DWORD got = 0;
     if (!InternetReadFile(request, chunk.data(), kReadChunk, &got)) return false;
-    if (got == 0) return true;
+    if (got == 0) break;
     body.append(chunk.data(), got);
   }
+  std::uint64_t announced = 0;
+  return !AnnouncedLength(request, announced) || body.size() >= announced;
 }
 
 bool ReadOnce(HINTERNET request, std::size_t maxBytes, std::string& body) {
@@ -84,13 +95,24 @@ bool ReadOnce(HINTERNET request, std::size_t maxBytes, std::string& body) {
   return true;
 }
 
-class WinInetSession final : public HttpSession {
+HttpResult Abandoned() {
+  HttpResult result;
+  result.failure = "request abandoned";
+  return result;
+}
+
+// The WinINet handles of one session and its blocking requests. The session
+// handle and the handles of the request under way are closed by the
+// requesting thread, or all at once by Abort from another thread; the lock
+// makes sure each is closed exactly once. (A handle value the request holds
+// may be closed by Abort while the request is inside a WinINet call; that
+// call then fails, which is the point.)
+class WinInetState {
  public:
-  explicit WinInetSession(const HttpSessionOptions& options) {
+  explicit WinInetState(const HttpSessionOptions& options) {
     const Text agent = options.agent.empty() ? ProgramName() : options.agent;
-    session_ = std::make_unique<InternetHandle>(
-        InternetOpenW(AsWide(agent), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
-    if (!*session_) {
+    session_ = InternetOpenW(AsWide(agent), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    if (!session_) {
       openFailure_ = LastErrorText("InternetOpen");
       return;
     }
@@ -99,15 +121,19 @@ class WinInetSession final : public HttpSession {
     SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, options.receiveTimeoutMs);
   }
 
-  HttpResult Get(const Text& url, std::size_t maxBytes, HttpTransfer transfer) override {
+  ~WinInetState() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (session_) InternetCloseHandle(session_);
+  }
+  WinInetState(const WinInetState&) = delete;
+  WinInetState& operator=(const WinInetState&) = delete;
+
+  HttpResult Get(const Text& url, std::size_t maxBytes, HttpTransfer transfer) {
     HttpResult result;
-    if (!*session_) {
-      result.failure = openFailure_;
-      return result;
-    }
+    const HINTERNET session = Session(result);
+    if (!session) return result;
     const DWORD flags = transfer == HttpTransfer::kText ? kTextGetFlags : kGetFlags;
-    InternetHandle request(
-        InternetOpenUrlW(session_->get(), AsWide(url), nullptr, 0, flags, kContext));
+    Child request(*this, InternetOpenUrlW(session, AsWide(url), nullptr, 0, flags, kContext));
     if (!request) {
       result.failure = LastErrorText("InternetOpenUrl");
       return result;
@@ -123,22 +149,20 @@ class WinInetSession final : public HttpSession {
   }
 
   HttpResult PostForm(const Text& host, std::uint16_t port, const Text& object,
-                      const std::string& body) override {
+                      const std::string& body) {
     HttpResult result;
-    if (!*session_) {
-      result.failure = openFailure_;
-      return result;
-    }
-    InternetHandle connection(InternetConnectW(session_->get(), AsWide(host), port, nullptr,
-                                               nullptr, INTERNET_SERVICE_HTTP, 0, kContext));
+    const HINTERNET session = Session(result);
+    if (!session) return result;
+    Child connection(*this, InternetConnectW(session, AsWide(host), port, nullptr, nullptr,
+                                             INTERNET_SERVICE_HTTP, 0, kContext));
     if (!connection) {
       result.failure = LastErrorText("InternetConnect");
       return result;
     }
     Text path = object;
     if (path.empty() || path[0] != u'/') path.insert(0, u"/");
-    InternetHandle request(HttpOpenRequestW(connection.get(), L"POST", AsWide(path), nullptr,
-                                            nullptr, nullptr, kPostFlags, kContext));
+    Child request(*this, HttpOpenRequestW(connection.get(), L"POST", AsWide(path), nullptr,
+                                          nullptr, nullptr, kPostFlags, kContext));
     if (!request) {
       result.failure = LastErrorText("HttpOpenRequest");
       return result;
@@ -157,15 +181,89 @@ class WinInetSession final : public HttpSession {
     return Finish(request.get(), result);
   }
 
+  // Closing the handles a request is blocked on ends that request at once
+  // on Windows.
+  void Abort() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    aborted_ = true;
+    // The innermost first: a request before its connection and session.
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) InternetCloseHandle(*it);
+    children_.clear();
+    if (session_) InternetCloseHandle(session_);
+    session_ = nullptr;
+  }
+
  private:
+  // A handle made by the request under way, closed when it goes unless
+  // Abort closed it first.
+  class Child {
+   public:
+    Child(WinInetState& owner, HINTERNET handle) : owner_(owner), handle_(handle) {
+      if (handle_ && !owner_.Adopt(handle_)) handle_ = nullptr;
+    }
+    ~Child() {
+      if (handle_) owner_.Release(handle_);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    HINTERNET get() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr; }
+
+   private:
+    WinInetState& owner_;
+    HINTERNET handle_;
+  };
+
+  // The session handle for a new request; null (with the failure) when the
+  // session could not be opened or was abandoned.
+  HINTERNET Session(HttpResult& result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (aborted_) {
+      result.failure = "request abandoned";
+      return nullptr;
+    }
+    if (!session_) result.failure = openFailure_;
+    return session_;
+  }
+
+  // Registers a handle made after an Abort had already run: it is closed at
+  // once and the request fails.
+  bool Adopt(HINTERNET handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (aborted_) {
+      InternetCloseHandle(handle);
+      SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
+      return false;
+    }
+    children_.push_back(handle);
+    return true;
+  }
+
+  void Release(HINTERNET handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = children_.begin(); it != children_.end(); ++it) {
+      if (*it == handle) {
+        children_.erase(it);
+        InternetCloseHandle(handle);
+        return;
+      }
+    }
+  }
+
   // Wine's WinINet reports a connection closed without a byte of answer as
   // a success without a status; Windows reports a failure. No status line
   // is no answer on every system.
-  static HttpResult& Finish(HINTERNET request, HttpResult& result) {
+  HttpResult& Finish(HINTERNET request, HttpResult& result) {
     result.statusCode = StatusCode(request);
-    if (result.statusCode == 0) {
+    bool aborted = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      aborted = aborted_;
+    }
+    if (result.statusCode == 0 || aborted) {
       result.body.clear();
-      result.failure = "the server closed the connection without an answer";
+      result.failure = aborted ? "request abandoned"
+                               : "the server closed the connection without an answer";
       return result;
     }
     result.ok = true;
@@ -175,11 +273,149 @@ class WinInetSession final : public HttpSession {
   void SetOption(DWORD option, std::uint32_t value) {
     if (value == kHttpPlatformDefault) return;
     DWORD v = value;
-    InternetSetOptionW(session_->get(), option, &v, sizeof(v));
+    InternetSetOptionW(session_, option, &v, sizeof(v));
   }
 
-  std::unique_ptr<InternetHandle> session_;
+  std::mutex mutex_;
+  HINTERNET session_ = nullptr;
+  std::vector<HINTERNET> children_;
+  bool aborted_ = false;
   std::string openFailure_;
+};
+
+// The threads that make the WinINet calls, so that a caller can stop
+// waiting for a request it abandons. They never end: a thread is added when
+// a request finds none idle, and goes back to waiting after each request.
+// (Under Wine a thread started while a detached one ends may never run, so
+// threads are not made and left to end per request.) Never destroyed.
+class RequestThreads {
+ public:
+  static RequestThreads& Instance() {
+    static RequestThreads* threads = new RequestThreads();
+    return *threads;
+  }
+
+  // Runs `job` on an idle thread, or on a new one. Throws when no thread can
+  // be made.
+  void Run(std::function<void()> job) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.push_back(std::move(job));
+    if (jobs_.size() > idle_) {
+      try {
+        std::thread([this] { Serve(); }).detach();
+      } catch (...) {
+        jobs_.pop_back();
+        throw;
+      }
+    } else {
+      ready_.notify_one();
+    }
+  }
+
+ private:
+  void Serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      ++idle_;
+      ready_.wait(lock, [this] { return !jobs_.empty(); });
+      --idle_;
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      job = nullptr;  // lets go of the request's state outside the lock
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> jobs_;
+  std::size_t idle_ = 0;
+};
+
+// Each request runs on one of the request threads while the caller waits
+// for it or for Abort. Wine's WinINet, unlike Windows', does not end a
+// blocked request when its handles are closed: an abandoned request may go
+// on blocking its thread, whose job holds the handles' state, while the
+// caller has long gone on.
+class WinInetSession final : public HttpSession {
+ public:
+  explicit WinInetSession(const HttpSessionOptions& options)
+      : state_(std::make_shared<WinInetState>(options)) {}
+
+  HttpResult Get(const Text& url, std::size_t maxBytes, HttpTransfer transfer) override {
+    std::shared_ptr<WinInetState> state = state_;
+    return Run([state, url, maxBytes, transfer] { return state->Get(url, maxBytes, transfer); });
+  }
+
+  HttpResult PostForm(const Text& host, std::uint16_t port, const Text& object,
+                      const std::string& body) override {
+    std::shared_ptr<WinInetState> state = state_;
+    return Run([state, host, port, object, body] {
+      return state->PostForm(host, port, object, body);
+    });
+  }
+
+  void Abort() override {
+    std::shared_ptr<Call> call;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      abandoned_ = true;
+      call = current_;
+    }
+    if (call) {
+      std::lock_guard<std::mutex> lock(call->mutex);
+      call->abandoned = true;
+      call->changed.notify_all();
+    }
+    state_->Abort();
+  }
+
+ private:
+  struct Call {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    bool abandoned = false;
+    HttpResult result;
+  };
+
+  HttpResult Run(std::function<HttpResult()> work) {
+    auto call = std::make_shared<Call>();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (abandoned_) return Abandoned();
+      current_ = call;
+    }
+    try {
+      RequestThreads::Instance().Run([call, work] {
+        HttpResult result = work();
+        std::lock_guard<std::mutex> lock(call->mutex);
+        call->result = std::move(result);
+        call->done = true;
+        call->changed.notify_all();
+      });
+    } catch (...) {
+      // No thread to be had: the request runs here, abortable on Windows.
+      call->result = work();
+      call->done = true;
+    }
+    HttpResult result;
+    {
+      std::unique_lock<std::mutex> lock(call->mutex);
+      call->changed.wait(lock, [&] { return call->done || call->abandoned; });
+      result = call->done && !call->abandoned ? std::move(call->result) : Abandoned();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    current_.reset();
+    return result;
+  }
+
+  std::shared_ptr<WinInetState> state_;
+  std::mutex mutex_;
+  bool abandoned_ = false;
+  std::shared_ptr<Call> current_;
 };
 
 class WinInetPlatform final : public HttpPlatform {
