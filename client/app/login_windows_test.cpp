@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "client/app/testing/fake_service.h"
+#include "client/app/testing/modal_step.h"
 #include "client/service/service_messages.h"
 #include "common/platform/testing/fake_effects.h"
 #include "ui/testing/window_driver.h"
@@ -17,18 +18,6 @@ namespace kavrel {
 namespace {
 
 Text SkinFolder() { return AsciiToText(KAVREL_SOURCE_DIR "/install/skin/Default/"); }
-
-// Runs `step` once from inside whatever message loop runs next (a modal
-// window's), as a viewer acting in a window that blocks the caller.
-std::function<void()>* g_step = nullptr;
-void CALLBACK RunStep(HWND, UINT, UINT_PTR id, DWORD) {
-  ::KillTimer(nullptr, id);
-  if (g_step) (*g_step)();
-}
-void RunFromNextLoop(std::function<void()>* step) {
-  g_step = step;
-  ::SetTimer(nullptr, 0, 10, RunStep);
-}
 
 class LoginWindowsTest : public ::testing::Test {
  protected:
@@ -45,7 +34,6 @@ class LoginWindowsTest : public ::testing::Test {
     if (CLoginDlg* login = CLoginDlg::Current()) ::DestroyWindow(login->GetHWND());
     WindowDriver::RunUntilIdle();
     ::DestroyWindow(ownerWindow);
-    g_step = nullptr;
   }
 
   // The login window, shown; null (and a failed assertion) when it was not made.
