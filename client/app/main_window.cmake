@@ -12,6 +12,6 @@ kavrel_program(kavrel WINDOWED
 
 # The program's resources too: the window's icon 130 is checked.
 kavrel_test(kavrel_main_window_test
-  SOURCES main_window_test.cpp resources/kavrel.rc
+  SOURCES main_window_test.cpp startup_test.cpp resources/kavrel.rc
   LIBS kavrel_main_window kavrel_app_testing kavrel_platform_testing kavrel_ui_testing
   WIN_ONLY)
