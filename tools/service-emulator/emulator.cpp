@@ -6,10 +6,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include <httplib.h>
@@ -29,6 +34,10 @@ constexpr char kHost[] = "127.0.0.1";
 constexpr char kControlPrefix[] = "__emulator/";
 constexpr int kThrottleStepMs = 100;    // a throttled body is sent in ten steps a second
 constexpr size_t kMaxRequestBody = 8 * 1024 * 1024;
+// A hanging request is given up after this long even if nobody stops its
+// server, so that a forgotten fault cannot hold a thread for ever.
+constexpr int kHangLimitMs = 10 * 60 * 1000;
+constexpr char kMediaPrefix[] = "media/";
 
 const char kErrorPage[] =
     "<html><head><title>500 Internal Server Error</title></head>"
@@ -61,6 +70,72 @@ std::map<std::string, std::string> ParseQuery(const std::string& target) {
     start = end + 1;
   }
   return params;
+}
+
+// The query as it arrived: the target after "?" up to any "#".
+std::string RawQuery(const std::string& target) {
+  size_t q = target.find('?');
+  if (q == std::string::npos) return std::string();
+  std::string query = target.substr(q + 1);
+  query.resize(std::min(query.size(), query.find('#')));
+  return query;
+}
+
+// The parameters in the order sent, repeated names kept, escapes decoded.
+json ParamList(const std::string& query) {
+  json list = json::array();
+  for (size_t start = 0; start < query.size();) {
+    size_t end = query.find('&', start);
+    if (end == std::string::npos) end = query.size();
+    const std::string pair = query.substr(start, end - start);
+    const size_t eq = pair.find('=');
+    if (!pair.empty())
+      list.push_back({PercentDecode(pair.substr(0, eq)),
+                      eq == std::string::npos ? std::string() : PercentDecode(pair.substr(eq + 1))});
+    start = end + 1;
+  }
+  return list;
+}
+
+// Puts `status` into the answer's first status element, or adds one at the
+// start of the root element when it has none.
+void ReplaceStatus(std::string& body, int status) {
+  const std::string value = std::to_string(status);
+  const size_t open = body.find("<status>");
+  if (open != std::string::npos) {
+    const size_t from = open + 8;
+    const size_t close = body.find("</status>", from);
+    body.replace(from, (close == std::string::npos ? body.size() : close) - from, value);
+    if (close == std::string::npos) body += "</status>";
+    return;
+  }
+  size_t root = body.find('<');
+  while (root != std::string::npos && root + 1 < body.size() &&
+         (body[root + 1] == '?' || body[root + 1] == '!'))
+    root = body.find('<', root + 1);
+  const size_t end = root == std::string::npos ? std::string::npos : body.find('>', root);
+  if (end == std::string::npos || body[end - 1] == '/') {
+    body = "<result><status>" + value + "</status></result>";
+    return;
+  }
+  body.insert(end + 1, "<status>" + value + "</status>");
+}
+
+// A media file name: letters, digits, '.', '-' and '_', not starting with '.'.
+bool IsMediaName(const std::string& name) {
+  return !name.empty() && name[0] != '.' &&
+         name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") ==
+             std::string::npos;
+}
+
+// The first byte asked for by a single-range "bytes=A-B" or "bytes=A-"
+// header; -1 for a suffix range ("bytes=-N") or anything the HTTP layer
+// judges itself.
+long long RangeStart(const std::string& header) {
+  if (header.rfind("bytes=", 0) != 0 || header.find(',') != std::string::npos) return -1;
+  const std::string spec = header.substr(6);
+  if (spec.empty() || spec[0] < '0' || spec[0] > '9') return -1;
+  return std::strtoll(spec.c_str(), nullptr, 10);
 }
 
 std::string EndpointOf(const std::string& target) {
@@ -121,7 +196,12 @@ void CloseConnection(const std::string& remoteAddress, int remotePort, int local
 class Emulator::Impl {
  public:
   explicit Impl(Scenario scenario)
-      : service_(std::move(scenario), Service::Clock::now()) {}
+      : service_(std::move(scenario), Service::Clock::now()) {
+    for (const auto& [endpoint, answers] : service_.scenario().sequences)
+      if (!answers.empty()) sequences_[endpoint].assign(answers.begin(), answers.end());
+    control_.control = true;
+    control_.config.name = "control";
+  }
 
   ~Impl() {
     Stop();
@@ -141,6 +221,21 @@ class Emulator::Impl {
     std::lock_guard<std::mutex> lock(mutex_);
     onShutdown_ = std::move(handler);
   }
+  void SetSequence(const std::string& endpoint, std::vector<ScriptedAnswer> answers) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (answers.empty()) {
+      sequences_.erase(endpoint);
+    } else {
+      sequences_[endpoint].assign(answers.begin(), answers.end());
+    }
+  }
+  void UseControlPort(int port) { control_.port = port; }
+  void UseMediaFolder(std::string folder) { mediaFolder_ = std::move(folder); }
+  std::string ControlBase() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return control_.http ? "http://" + std::string(kHost) + ":" + std::to_string(control_.port)
+                         : std::string();
+  }
 
  private:
   struct Front;
@@ -149,10 +244,24 @@ class Emulator::Impl {
     ServerSpec config;
     int port = 0;
     bool down = false;
+    bool control = false;  // the control port: control paths only
     int reserveFd = -1;
+    // Set while the server stops: delayed, hanging and trickled answers give
+    // up at once, so stopping never waits for them.
+    std::atomic<bool> stopping{false};
     std::unique_ptr<httplib::Server> http;
     std::thread thread;
   };
+
+  // Waits `ms` unless the front stops first; false when it stops.
+  bool Pause(const Front& front, int ms) {
+    std::unique_lock<std::mutex> lock(wakeMutex_);
+    return !wake_.wait_for(lock, std::chrono::milliseconds(ms),
+                           [&front] { return front.stopping.load(); });
+  }
+  std::optional<ScriptedAnswer> NextScripted(const std::string& endpoint);
+  void ServeMedia(Front& front, const std::string& name, const httplib::Request& req,
+                  httplib::Response& res);
 
   std::unique_ptr<httplib::Server> MakeServer(Front& front);
   bool Listen(Front& front, bool anyPort, std::string* error);
@@ -171,6 +280,12 @@ class Emulator::Impl {
   std::FILE* logFile_ = nullptr;
   std::mutex lifecycle_;  // serialises Start, Stop and SetDown
   std::function<void()> onShutdown_;  // guarded by mutex_
+  std::map<std::string, std::deque<ScriptedAnswer>> sequences_;  // guarded by mutex_
+  std::map<std::string, std::shared_ptr<const std::string>> media_;  // guarded by mutex_
+  std::string mediaFolder_;  // set before Start
+  Front control_;
+  std::mutex wakeMutex_;
+  std::condition_variable wake_;
 };
 
 std::unique_ptr<httplib::Server> Emulator::Impl::MakeServer(Front& front) {
@@ -189,6 +304,15 @@ std::unique_ptr<httplib::Server> Emulator::Impl::MakeServer(Front& front) {
   auto handler = [this, &front](const httplib::Request& req, httplib::Response& res) {
     HandleRequest(front, req, res);
   };
+  // A POST with neither Content-Length nor chunks (curl -X POST, a test's
+  // bare control request) has no body; the HTTP layer would wait for the
+  // connection to close to read one. Answer it at once, before that read.
+  server->set_pre_routing_handler([this, &front](const httplib::Request& req, httplib::Response& res) {
+    if (req.method != "POST" || req.has_header("Content-Length") || req.has_header("Transfer-Encoding"))
+      return httplib::Server::HandlerResponse::Unhandled;
+    HandleRequest(front, req, res);
+    return httplib::Server::HandlerResponse::Handled;
+  });
   server->Get(".*", handler);
   server->Post(".*", handler);
   server->Delete(".*", handler);
@@ -216,9 +340,15 @@ bool Emulator::Impl::Listen(Front& front, bool anyPort, std::string* error) {
 
 void Emulator::Impl::Halt(Front& front) {
   if (front.http) {
+    {
+      std::lock_guard<std::mutex> lock(wakeMutex_);
+      front.stopping = true;
+    }
+    wake_.notify_all();
     front.http->stop();
     if (front.thread.joinable()) front.thread.join();
     front.http.reset();
+    front.stopping = false;
   }
 }
 
@@ -259,11 +389,12 @@ bool Emulator::Impl::Start(const std::vector<int>& ports, const std::string& log
   std::vector<std::pair<std::string, std::string>> list;
   for (const ServerInfo& s : Servers()) list.emplace_back(s.name, s.base);
   service_.SetServerList(std::move(list));
-  return true;
+  return Listen(control_, control_.port == 0, error);
 }
 
 void Emulator::Impl::Stop() {
   std::lock_guard<std::mutex> lifecycle(lifecycle_);
+  Halt(control_);
   for (auto& front : fronts_) {
     Halt(*front);
     if (front->reserveFd >= 0) {
@@ -335,11 +466,69 @@ Fault Emulator::Impl::FaultFor(const Front& front, const std::string& endpoint) 
   return it == front.config.faults.end() ? Fault{} : it->second;
 }
 
+std::optional<ScriptedAnswer> Emulator::Impl::NextScripted(const std::string& endpoint) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = sequences_.find(endpoint);
+  if (it == sequences_.end()) return std::nullopt;
+  ScriptedAnswer next = it->second.front();
+  it->second.pop_front();
+  if (it->second.empty()) sequences_.erase(it);
+  return next;
+}
+
+void Emulator::Impl::ServeMedia(Front& front, const std::string& name, const httplib::Request& req,
+                                httplib::Response& res) {
+  std::shared_ptr<const std::string> file;
+  if (IsMediaName(name) && !mediaFolder_.empty()) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto cached = media_.find(name);
+    if (cached != media_.end()) {
+      file = cached->second;
+    } else {
+      std::ifstream in(mediaFolder_ + "/" + name, std::ios::binary);
+      if (in) {
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        file = media_[name] = std::make_shared<const std::string>(bytes.str());
+      }
+    }
+  }
+  const std::string range = req.get_header_value("Range");
+  json entry = {{"server", front.config.name}, {"port", front.port}, {"method", req.method},
+                {"path", "/" + std::string(kMediaPrefix) + name}, {"query", RawQuery(req.target)},
+                {"params", json::object()}, {"paramList", json::array()}, {"body", ""},
+                {"fault", "none"}, {"range", range}};
+  if (!file) {
+    res.status = 404;
+    res.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
+  } else if (RangeStart(range) >= static_cast<long long>(file->size())) {
+    // Nothing of the file lies in the range asked for.
+    res.status = 416;
+    res.set_header("Content-Range", "bytes */" + std::to_string(file->size()));
+  } else {
+    // The HTTP layer answers a valid Range itself: 206 with Content-Range.
+    res.set_header("Accept-Ranges", "bytes");
+    res.set_content(*file, "video/mp4");
+  }
+  entry["status"] = !file ? 404 : res.status == 416 ? 416 : range.empty() ? 200 : 206;
+  AddLog(std::move(entry));
+}
+
 void Emulator::Impl::HandleRequest(Front& front, const httplib::Request& req,
                                    httplib::Response& res) {
   const std::string endpoint = EndpointOf(req.target.empty() ? req.path : req.target);
   if (endpoint.rfind(kControlPrefix, 0) == 0) {
     HandleControl(front, endpoint.substr(sizeof kControlPrefix - 1), req, res);
+    return;
+  }
+  if (front.control) {
+    res.status = 404;
+    res.set_content("{\"error\": \"the control port serves control paths only\"}\n",
+                    "application/json");
+    return;
+  }
+  if (endpoint.rfind(kMediaPrefix, 0) == 0 && req.method == "GET") {
+    ServeMedia(front, endpoint.substr(sizeof kMediaPrefix - 1), req, res);
     return;
   }
   ServiceRequest request;
@@ -351,14 +540,38 @@ void Emulator::Impl::HandleRequest(Front& front, const httplib::Request& req,
   if (request.host.empty()) request.host = std::string(kHost) + ":" + std::to_string(front.port);
 
   Fault fault = FaultFor(front, endpoint);
-  if (fault.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
+  const std::optional<ScriptedAnswer> scripted = NextScripted(endpoint);
+  if (scripted && (scripted->fault.mode != FaultMode::kNone || scripted->fault.delayMs > 0))
+    fault = scripted->fault;
 
-  std::optional<ServiceAnswer> answer = service_.Handle(request);
   json entry = {{"server", front.config.name}, {"port", front.port}, {"method", req.method},
-                {"path", "/" + endpoint}, {"body", req.body}, {"fault", FaultModeName(fault.mode)}};
+                {"path", "/" + endpoint}, {"query", RawQuery(req.target)},
+                {"paramList", ParamList(RawQuery(req.target))}, {"body", req.body},
+                {"fault", FaultModeName(fault.mode)}};
   json params = json::object();
   for (const auto& [k, v] : request.params) params[k] = v;
   entry["params"] = params;
+  if (scripted) entry["scripted"] = true;
+
+  // The client gets no byte: the connection is closed under the HTTP layer,
+  // whose answer then goes nowhere.
+  auto answerNothing = [&] {
+    entry["status"] = 0;
+    AddLog(std::move(entry));
+    CloseConnection(req.remote_addr, req.remote_port, front.port);
+  };
+  if (fault.delayMs > 0 && !Pause(front, fault.delayMs)) return answerNothing();
+  if (fault.mode == FaultMode::kHang) {
+    // Logged at once, so a test sees the request while it hangs.
+    json hanging = entry;
+    hanging["status"] = 0;
+    AddLog(std::move(hanging));
+    Pause(front, kHangLimitMs);
+    CloseConnection(req.remote_addr, req.remote_port, front.port);
+    return;
+  }
+
+  std::optional<ServiceAnswer> answer = service_.Handle(request);
   if (answer && endpoint == "collected") {
     if (answer->decodeError.empty()) {
       entry["records"] = answer->records;
@@ -370,6 +583,7 @@ void Emulator::Impl::HandleRequest(Front& front, const httplib::Request& req,
   if (!answer) {
     answer = ServiceAnswer{404, "text/html", "<html><body><h1>404 Not Found</h1></body></html>"};
   }
+  if (scripted && scripted->hasStatus) ReplaceStatus(answer->body, scripted->status);
   switch (fault.mode) {
     case FaultMode::kError:
       answer->status = 500;
@@ -385,12 +599,21 @@ void Emulator::Impl::HandleRequest(Front& front, const httplib::Request& req,
     case FaultMode::kTruncated:
       answer->body.resize(answer->body.size() / 2);
       break;
+    case FaultMode::kStatus:
+      answer->status = fault.httpStatus;
+      if (fault.statusBody == StatusBody::kEmpty) {
+        answer->body.clear();
+      } else if (fault.statusBody == StatusBody::kErrorPage) {
+        answer->contentType = "text/html";
+        answer->body = kErrorPage;
+      }
+      break;
+    case FaultMode::kTrickle:
+      answer->throttleBytesPerSec = fault.bytesPerSec;
+      break;
     case FaultMode::kNothing:
-      entry["status"] = 0;
-      AddLog(std::move(entry));
-      // The HTTP layer's answer then goes nowhere.
-      CloseConnection(req.remote_addr, req.remote_port, front.port);
-      return;
+      return answerNothing();
+    case FaultMode::kHang:
     case FaultMode::kNone:
       break;
   }
@@ -402,14 +625,18 @@ void Emulator::Impl::HandleRequest(Front& front, const httplib::Request& req,
     auto body = std::make_shared<std::string>(std::move(answer->body));
     size_t step = std::max<size_t>(1, static_cast<size_t>(answer->throttleBytesPerSec) *
                                           kThrottleStepMs / 1000);
+    Front* f = &front;
     res.set_content_provider(
         body->size(), answer->contentType,
-        [body, step](size_t offset, size_t length, httplib::DataSink& sink) {
+        [this, f, body, step](size_t offset, size_t length, httplib::DataSink& sink) {
           size_t n = std::min(step, length);
           if (!sink.write(body->data() + offset, n)) return false;
-          std::this_thread::sleep_for(std::chrono::milliseconds(kThrottleStepMs));
-          return true;
+          // A stopping server drops the rest of the body.
+          return Pause(*f, kThrottleStepMs);
         });
+  } else if (answer->body.empty()) {
+    // No body at all (an empty answer is still one with Content-Length 0).
+    res.set_content(std::string(), answer->contentType);
   } else {
     res.set_content(answer->body, answer->contentType);
   }
@@ -450,7 +677,7 @@ void Emulator::Impl::HandleControl(const Front& front, const std::string& what,
     }
     const std::string server = j["server"];
     bool ok;
-    if (j.contains("down") && server == front.config.name) {
+    if (j.contains("down") && !front.control && server == front.config.name) {
       // Stopping a server waits for its handlers, this one among them.
       reply(409, {{"error", "take a server down or up through another server"}});
       return;
@@ -458,24 +685,27 @@ void Emulator::Impl::HandleControl(const Front& front, const std::string& what,
       ok = j["down"].is_boolean() && SetDown(server, j["down"].get<bool>());
     } else {
       Fault fault;
-      FaultMode mode = FaultMode::kNone;
-      const json& m = j.contains("mode") ? j["mode"] : json("none");
-      const json& d = j.contains("delayMs") ? j["delayMs"] : json(0);
+      std::string why;
       const json& e = j.contains("endpoint") ? j["endpoint"] : json("*");
-      ok = m.is_string() && ParseFaultMode(m.get<std::string>(), &mode) &&
-           d.is_number_integer() && d.get<int64_t>() >= 0 && d.get<int64_t>() <= 600000 &&
-           e.is_string();
-      if (ok) {
-        fault.mode = mode;
-        fault.delayMs = d.get<int>();
-        ok = SetFault(server, e.get<std::string>(), fault);
-      }
+      ok = e.is_string() && ParseFaultJson(req.body, &fault, &why) &&
+           SetFault(server, e.get<std::string>(), fault);
     }
     if (ok) {
       reply(200, {{"ok", true}});
     } else {
       reply(400, {{"error", "unknown server or bad fault"}});
     }
+  } else if (what == "sequence" && req.method == "POST") {
+    const json j = json::parse(req.body, nullptr, false);
+    std::vector<ScriptedAnswer> answers;
+    std::string why = "expected {\"endpoint\": ..., \"answers\": [...]}";
+    if (!j.is_object() || !j.contains("endpoint") || !j["endpoint"].is_string() ||
+        !j.contains("answers") || !ParseSequenceJson(j["answers"].dump(), &answers, &why)) {
+      reply(400, {{"error", why}});
+      return;
+    }
+    SetSequence(j["endpoint"].get<std::string>(), std::move(answers));
+    reply(200, {{"ok", true}});
   } else if (what == "shutdown" && req.method == "POST") {
     std::function<void()> onShutdown;
     {
@@ -543,6 +773,12 @@ bool Emulator::SetFault(const std::string& server, const std::string& endpoint, 
 }
 void Emulator::ClearFaults() { impl_->ClearFaults(); }
 bool Emulator::SetDown(const std::string& server, bool down) { return impl_->SetDown(server, down); }
+void Emulator::SetSequence(const std::string& endpoint, std::vector<ScriptedAnswer> answers) {
+  impl_->SetSequence(endpoint, std::move(answers));
+}
+void Emulator::UseControlPort(int port) { impl_->UseControlPort(port); }
+void Emulator::UseMediaFolder(const std::string& folder) { impl_->UseMediaFolder(folder); }
+std::string Emulator::ControlBase() const { return impl_->ControlBase(); }
 void Emulator::OnShutdownRequest(std::function<void()> handler) {
   impl_->OnShutdownRequest(std::move(handler));
 }

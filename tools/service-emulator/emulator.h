@@ -6,14 +6,28 @@
 // taken down, so that connections to its port are refused (the port stays
 // reserved and the server can be brought back on it).
 //
-// Reserved paths below "/__emulator/" (answered by every server, never
-// logged, never faulted):
+// Besides the service, every server serves the files of a media folder at
+// "/media/NAME" (video clips for the player), with byte ranges: a valid
+// Range gets 206 with Content-Range, one starting past the end 416.
+//
+// A control port apart from the service servers (ControlBase) answers the
+// control paths only, so servers can be taken down and brought back while
+// every one of them is down.
+//
+// Reserved paths below "/__emulator/" (answered by every server and by the
+// control port, never logged, never faulted; a body is needed only where
+// one is shown):
 //   GET    /__emulator/log?since=N  the request log as JSON lines, from entry N
 //   DELETE /__emulator/log          empties the log
 //   GET    /__emulator/servers      the servers as a JSON array
-//   POST   /__emulator/fault        {"server": S, "endpoint": E, "mode": M, "delayMs": D}
-//                                   or {"server": S, "down": true|false}
-//                                   (sent to another server than S: 409 else)
+//   POST   /__emulator/fault        {"server": S, "endpoint": E, "mode": M, "delayMs": D,
+//                                    "httpStatus": H, "body": B, "bytesPerSec": R}
+//                                   (modes and keys: scenario.h) or
+//                                   {"server": S, "down": true|false} (sent to
+//                                   the control port or another server than S:
+//                                   409 else)
+//   POST   /__emulator/sequence     {"endpoint": E, "answers": [1, 0, {"mode": "error"}]}
+//                                   replaces E's answer sequence ([] removes it)
 //   DELETE /__emulator/fault        removes every endpoint fault
 //   POST   /__emulator/clear-log    the same as DELETE /__emulator/log, and
 //   POST   /__emulator/clear-faults DELETE /__emulator/fault, for clients
@@ -22,9 +36,12 @@
 //                                   when there is none)
 //
 // A log entry is one JSON object: "seq", "server", "port", "method", "path",
-// "params" (the query, percent escapes decoded, "+" kept), "body", "status"
-// (0 when nothing was answered), "fault", and for posts to "collected"
-// "records" (the decoded records) or "decodeError".
+// "query" (the raw query as received), "paramList" (its [name, value] pairs
+// in order, repeats kept, escapes decoded), "params" (the same as an object,
+// the last of a repeated name winning), "body", "status"
+// (the HTTP status; 0 when nothing was answered), "fault", "scripted" (true
+// when a sequence entry answered), "range" (media only), and for posts to
+// "collected" "records" (the decoded records) or "decodeError".
 //
 // All operations are thread-safe. Destroying the emulator stops its servers.
 #pragma once
@@ -62,8 +79,17 @@ class Emulator {
 
   std::vector<ServerInfo> Servers() const;
 
+  // Before Start: the control port (0, the default, takes any free one) and
+  // the folder whose files are served at /media/.
+  void UseControlPort(int port);
+  void UseMediaFolder(const std::string& folder);
+  // "http://127.0.0.1:PORT" of the control port once started.
+  std::string ControlBase() const;
+
   // False when there is no server of that name.
   bool SetFault(const std::string& server, const std::string& endpoint, Fault fault);
+  // Replaces the answer sequence of `endpoint` (empty: removes it).
+  void SetSequence(const std::string& endpoint, std::vector<ScriptedAnswer> answers);
   void ClearFaults();
   bool SetDown(const std::string& server, bool down);
 

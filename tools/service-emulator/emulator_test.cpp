@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <unzip.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <thread>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -39,6 +43,26 @@ std::vector<std::string> All(const std::string& xml, const std::string& name) {
 std::string First(const std::string& xml, const std::string& name) {
   auto all = All(xml, name);
   return all.empty() ? "<missing>" : all[0];
+}
+
+// Sends `request` as it stands on a new connection and reads until the
+// server closes it (at most 3 s).
+std::string SendRaw(int port, const std::string& request) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval timeout{3, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  std::string answer;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, n);
+  }
+  close(fd);
+  return answer;
 }
 
 Scenario LoadTestScenario() {
@@ -199,9 +223,11 @@ TEST_F(EmulatorTest, LogoutStatuses) {
   std::string uuid = Handshake();
   ASSERT_EQ(Login(uuid, "app", "pw", "1"), "1");
   EXPECT_EQ(First(Body("/pcUserLogout.action?terminal=2&um=&uuid=" + uuid), "status"), "-1");
-  EXPECT_EQ(First(Body("/pcUserLogout.action?terminal=2&um=store&uuid=" + uuid), "status"), "2");
+  // A user not signed in on that device: a status the client knows (0).
+  EXPECT_EQ(First(Body("/pcUserLogout.action?terminal=2&um=store&uuid=" + uuid), "status"), "0");
   EXPECT_EQ(First(Body("/pcUserLogout.action?terminal=2&um=app&uuid=" + uuid), "status"), "1");
-  EXPECT_EQ(First(Body("/pcUserLogout.action?terminal=2&um=app&uuid=" + uuid), "status"), "2");
+  EXPECT_EQ(First(Body("/pcUserLogout.action?terminal=2&um=app&uuid=" + uuid), "status"), "0");
+  EXPECT_EQ(First(Body("/pcUserLogout.action?terminal=2&um=app&uuid=unknown"), "status"), "0");
   // Login while signed in elsewhere, then resumed with the login code.
   std::string other = Handshake();
   ASSERT_EQ(Login(uuid, "app", "pw", "1"), "1");
@@ -425,6 +451,9 @@ TEST_F(EmulatorTest, UpdateServerDocumentsAndFiles) {
   ASSERT_EQ(urls.size(), 2u);
   std::string base = "http://127.0.0.1:" + std::to_string(Port(1));
   EXPECT_EQ(urls[1], base + "/update/files/1/My%20Skin.xml");
+  // Each file's SHA-256, as lower-case hexadecimal, after its address.
+  EXPECT_EQ(All(update, "Sha256")[0], "9dd5705a50137d908b547dbb9429c7ff4e3913fa2a899104f5816967bff5b7d7");
+  EXPECT_NE(update.find("</URL><Sha256>"), std::string::npos) << update;
 
   auto file = Get(urls[1].substr(base.size()), 1);
   ASSERT_TRUE(file);
@@ -701,6 +730,242 @@ TEST(EmulatorScenario, DemoScenarioStartsQuicklyAndServesItsCatalogue) {
     ASSERT_TRUE(zip);
     EXPECT_EQ(zip->status, 200) << path;
   }
+}
+
+// The update description can publish a digest that does not match the file,
+// or none at all, per file.
+TEST(EmulatorScenario, UpdateFileDigestCanBeWrongOrMissing) {
+  Scenario s = LoadTestScenario();
+  s.updateFiles[0].digest = UpdateFile::Digest::kWrong;
+  s.updateFiles[1].digest = UpdateFile::Digest::kNone;
+  Emulator emulator(std::move(s));
+  std::string error;
+  ASSERT_TRUE(emulator.Start({}, "", &error)) << error;
+  httplib::Client client("127.0.0.1", emulator.Servers()[0].port);
+  auto res = client.Get("/update/update.xml");
+  ASSERT_TRUE(res);
+  const std::vector<std::string> digests = All(res->body, "Sha256");
+  ASSERT_EQ(digests.size(), 1u) << res->body;
+  EXPECT_EQ(digests[0].size(), 64u);
+  EXPECT_NE(digests[0], "9dd5705a50137d908b547dbb9429c7ff4e3913fa2a899104f5816967bff5b7d7");
+
+  Scenario parsed;
+  EXPECT_TRUE(ParseScenario(R"({"update": {"files": [{"name": "a", "sha256": "wrong"},
+      {"name": "b", "sha256": false}, {"name": "c", "sha256": true}]}})", ".", &parsed, &error))
+      << error;
+  ASSERT_EQ(parsed.updateFiles.size(), 3u);
+  EXPECT_EQ(parsed.updateFiles[0].digest, UpdateFile::Digest::kWrong);
+  EXPECT_EQ(parsed.updateFiles[1].digest, UpdateFile::Digest::kNone);
+  EXPECT_EQ(parsed.updateFiles[2].digest, UpdateFile::Digest::kTrue);
+  EXPECT_FALSE(ParseScenario(R"({"update": {"files": [{"name": "a", "sha256": "maybe"}]}})", ".",
+                             &parsed, &error));
+}
+
+// The log keeps the query exactly as it arrived, and its parameters in
+// order with repeated names, besides the decoded object.
+TEST_F(EmulatorTest, LogKeepsTheRawQuery) {
+  Body("/pcTv.action?terminal=2&uuid=a%20b&uuid=c%2Bd&flag");
+  const std::vector<json> log = LogEntries();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0]["query"], "terminal=2&uuid=a%20b&uuid=c%2Bd&flag");
+  EXPECT_EQ(log[0]["paramList"],
+            json::parse(R"([["terminal", "2"], ["uuid", "a b"], ["uuid", "c+d"], ["flag", ""]])"));
+  EXPECT_EQ(log[0]["params"]["uuid"], "c+d");
+}
+
+// Any HTTP status, with the real answer, an error page or no body at all.
+TEST_F(EmulatorTest, StatusFaultsAnswerAnyHttpStatus) {
+  const std::string target = "/pcUpgrade.action?terminal=2&lang=kr";
+  const std::string normal = Body(target);
+  const struct {
+    int httpStatus;
+    StatusBody body;
+    std::string expected;
+  } kCases[] = {
+      {503, StatusBody::kAnswer, normal},
+      {404, StatusBody::kEmpty, ""},
+      {200, StatusBody::kErrorPage, "<html>"},
+      {302, StatusBody::kAnswer, normal},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.httpStatus);
+    Fault fault;
+    fault.mode = FaultMode::kStatus;
+    fault.httpStatus = c.httpStatus;
+    fault.statusBody = c.body;
+    ASSERT_TRUE(emulator_->SetFault("a", "pcUpgrade.action", fault));
+    auto res = Get(target);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.httpStatus);
+    if (c.body == StatusBody::kErrorPage) {
+      EXPECT_EQ(res->body.rfind(c.expected, 0), 0u) << res->body;
+    } else {
+      EXPECT_EQ(res->body, c.expected);
+    }
+  }
+  EXPECT_EQ(LogEntries().back()["status"], 302);
+}
+
+// Successive requests of an endpoint get the sequence's answers, whichever
+// server they reach, then the normal ones; set in the scenario or at run
+// time; an entry may also be a fault.
+TEST(EmulatorScenario, AnswerSequencesPerEndpoint) {
+  Scenario s = LoadTestScenario();
+  std::string error;
+  ASSERT_TRUE(ParseSequenceJson(R"([1, 0, {"mode": "error"}, 1])", &s.sequences["pcPluse.action"], &error))
+      << error;
+  Emulator emulator(std::move(s));
+  ASSERT_TRUE(emulator.Start({}, "", &error)) << error;
+  httplib::Client a("127.0.0.1", emulator.Servers()[0].port), b("127.0.0.1", emulator.Servers()[1].port);
+  const std::string uuid = First(a.Get((std::string("/pcAuth.action?terminal=2&ack=") + kAck).c_str())->body, "uuid");
+  const std::string login = "/pcUserLogin.action?terminal=2&um=app&pwd=pw&type=1&uuid=" + uuid + "&mac=m&loginCode=";
+  const std::string pulse = "/pcPluse.action?terminal=2&uuid=" + uuid + "&tvcode=x&classifycode=y";
+  const std::string fee = "/pcFeeAuth.action?terminal=2&uuid=" + uuid + "&classifycode=all&tvcode=x&tvid=101&resid=7&mac=m&type=1";
+
+  // Set at run time through the control path: login -5 then 1; fee check 4.
+  httplib::Client control("127.0.0.1", std::stoi(emulator.ControlBase().substr(17)));
+  auto set = control.Post("/__emulator/sequence", R"({"endpoint": "pcUserLogin.action", "answers": [-5, 1]})",
+                          "application/json");
+  ASSERT_TRUE(set);
+  EXPECT_EQ(set->status, 200) << set->body;
+  emulator.SetSequence("pcFeeAuth.action", {ScriptedAnswer{true, 4, {}}});
+  EXPECT_EQ(control.Post("/__emulator/sequence", R"({"endpoint": "x", "answers": ["y"]})", "application/json")->status,
+            400);
+
+  EXPECT_EQ(First(a.Get(login.c_str())->body, "status"), "-5");
+  EXPECT_EQ(First(b.Get(login.c_str())->body, "status"), "1");
+  EXPECT_EQ(First(a.Get(login.c_str())->body, "status"), "1") << "used up: the normal answer";
+  EXPECT_EQ(First(a.Get(fee.c_str())->body, "status"), "4");
+  EXPECT_EQ(First(a.Get(fee.c_str())->body, "status"), "1");
+
+  std::vector<std::string> pulses;
+  for (int i = 0; i < 5; ++i) {
+    auto res = (i % 2 ? b : a).Get(pulse.c_str());
+    pulses.push_back(!res ? "none" : res->status != 200 ? std::to_string(res->status) : First(res->body, "status"));
+  }
+  EXPECT_EQ(pulses, (std::vector<std::string>{"1", "0", "500", "1", "0"}));
+}
+
+// A request that is never answered, and a body trickled a few bytes at a
+// time; neither keeps its server from being taken down.
+TEST_F(EmulatorTest, HangingAndTrickledAnswers) {
+  const std::string target = "/pcUpgrade.action?terminal=2&lang=kr";
+  const std::string normal = Body(target);
+  Fault trickle;
+  trickle.mode = FaultMode::kTrickle;
+  trickle.bytesPerSec = 400;
+  ASSERT_TRUE(emulator_->SetFault("a", "pcUpgrade.action", trickle));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Body(target), normal);
+  EXPECT_GE(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(1000 * (static_cast<int>(normal.size()) / 40 - 1) / 10));
+
+  Fault hang;
+  hang.mode = FaultMode::kHang;
+  ASSERT_TRUE(emulator_->SetFault("a", "pcUpgrade.action", hang));
+  httplib::Client client("127.0.0.1", Port(0));
+  client.set_read_timeout(1, 0);
+  EXPECT_FALSE(client.Get(target.c_str())) << "accepted, never answered";
+  EXPECT_EQ(LogEntries().back()["fault"], "hang");
+
+  // A long delay and a hang in flight; taking the server down ends both.
+  ASSERT_TRUE(emulator_->SetFault("a", "getTime", Fault{FaultMode::kNone, 60000}));
+  std::thread delayed([this] { Get("/getTime"); });
+  std::thread hanging([this, &target] { Get(target); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(emulator_->SetDown("a", true));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  delayed.join();
+  hanging.join();
+  ASSERT_TRUE(emulator_->SetDown("a", false));
+}
+
+// The control port answers control paths only, also while every service
+// server is down, and takes requests without a body.
+TEST_F(EmulatorTest, ControlPortBringsServersBackWhenAllAreDown) {
+  const std::string base = emulator_->ControlBase();
+  ASSERT_EQ(base.rfind("http://127.0.0.1:", 0), 0u);
+  httplib::Client control("127.0.0.1", std::stoi(base.substr(17)));
+  for (const char* server : {"a", "b"}) {
+    auto res = control.Post("/__emulator/fault", json({{"server", server}, {"down", true}}).dump(),
+                            "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200) << res->body;
+  }
+  EXPECT_FALSE(Get("/getTime", 0));
+  EXPECT_FALSE(Get("/getTime", 1));
+  auto up = control.Post("/__emulator/fault", R"({"server": "a", "down": false})", "application/json");
+  ASSERT_TRUE(up);
+  EXPECT_EQ(up->status, 200);
+  EXPECT_TRUE(Get("/getTime", 0));
+
+  for (const char* path : {"/__emulator/clear-log", "/__emulator/clear-faults"}) {
+    auto res = control.Post(path);
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 200) << path;
+  }
+  // A POST without Content-Length, as curl -X POST sends it.
+  std::string request = "POST /__emulator/clear-log HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  std::string answer = SendRaw(std::stoi(base.substr(17)), request);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+  EXPECT_EQ(control.Get("/pcTv.action?terminal=2")->status, 404);
+  EXPECT_TRUE(emulator_->Log().empty()) << "control requests are not logged";
+}
+
+// Clips of the media folder, whole or by byte range, at an address the fee
+// check gives for a stream written as a path.
+TEST(EmulatorScenario, MediaIsServedWithByteRanges) {
+  const std::string folder = ::testing::TempDir() + "kavrel_emulator_media";
+  std::filesystem::create_directories(folder);
+  std::string clip(1000, '\0');
+  for (size_t i = 0; i < clip.size(); ++i) clip[i] = static_cast<char>(i * 7);
+  std::ofstream(folder + "/clip.mp4", std::ios::binary) << clip;
+
+  Scenario s = LoadTestScenario();
+  s.channels[0].stream = "/media/clip.mp4";
+  Emulator emulator(std::move(s));
+  emulator.UseMediaFolder(folder);
+  std::string error;
+  ASSERT_TRUE(emulator.Start({}, "", &error)) << error;
+  const int port = emulator.Servers()[1].port;
+  httplib::Client client("127.0.0.1", port);
+
+  auto whole = client.Get("/media/clip.mp4");
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->status, 200);
+  EXPECT_EQ(whole->body, clip);
+  EXPECT_EQ(whole->get_header_value("Accept-Ranges"), "bytes");
+
+  const struct {
+    const char* range;
+    int status;
+    std::string contentRange, body;
+  } kCases[] = {
+      {"bytes=10-19", 206, "bytes 10-19/1000", clip.substr(10, 10)},
+      {"bytes=990-", 206, "bytes 990-999/1000", clip.substr(990)},
+      {"bytes=-5", 206, "bytes 995-999/1000", clip.substr(995)},
+      {"bytes=1000-", 416, "bytes */1000", ""},
+      {"bytes=5000-6000", 416, "bytes */1000", ""},
+  };
+  for (const auto& c : kCases) {
+    auto res = client.Get("/media/clip.mp4", {{"Range", c.range}});
+    ASSERT_TRUE(res) << c.range;
+    EXPECT_EQ(res->status, c.status) << c.range;
+    EXPECT_EQ(res->get_header_value("Content-Range"), c.contentRange) << c.range;
+    EXPECT_EQ(res->body, c.body) << c.range;
+  }
+  EXPECT_EQ(client.Get("/media/none.mp4")->status, 404);
+  EXPECT_EQ(client.Get("/media/..%2Fclip.mp4")->status, 404);
+
+  const std::string uuid = First(client.Get((std::string("/pcAuth.action?terminal=2&ack=") + kAck).c_str())->body, "uuid");
+  client.Get(("/pcUserLogin.action?terminal=2&um=app&pwd=pw&type=1&uuid=" + uuid + "&mac=m&loginCode=").c_str());
+  auto fee = client.Get(("/pcFeeAuth.action?terminal=2&uuid=" + uuid +
+                         "&classifycode=all&tvcode=x&tvid=101&resid=7&mac=m&type=1").c_str());
+  ASSERT_TRUE(fee);
+  EXPECT_EQ(DecodeStreamAddress(Utf8ToText(First(fee->body, "url"))),
+            Utf8ToText("http://127.0.0.1:" + std::to_string(port) + "/media/clip.mp4"));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // kavrel-service: the service emulator as a program.
 //
-//   kavrel-service --scenario FILE [--port N]... [--log FILE] [--write-config FILE]
-//                  [--ready-file FILE] [--max-seconds N] [--exit-with-parent]
+//   kavrel-service --scenario FILE [--port N]... [--control-port N] [--media DIR]
+//                  [--log FILE] [--write-config FILE] [--ready-file FILE]
+//                  [--max-seconds N] [--exit-with-parent]
+//
+// --media names the folder served at /media/ (by default the clips this
+// build made); --control-port the port of the control paths (by default any
+// free one; it is printed as "control BASE").
 //
 // Prints the address of every server it serves and the enciphered settings
 // that point a client at them, then serves until SIGINT or SIGTERM, a POST to
@@ -9,7 +14,7 @@
 // --exit-with-parent) the end of the process that started it.
 //
 // --ready-file receives, once every server listens, one JSON object:
-// {"servers":[{"name","port","base","down"}...],"config":{KEY:VALUE...}},
+// {"servers":[{"name","port","base","down"}...],"control":BASE,"config":{KEY:VALUE...}},
 // or {"error": TEXT} when the scenario or a server could not be started.
 // It is written under another name and renamed, so a reader that sees the
 // file sees all of it. Test harnesses start the program with it.
@@ -48,6 +53,7 @@ bool WriteReadyFile(const std::string& path, const kavrel::emulator::Emulator& s
   for (const auto& s : service.Servers())
     ready["servers"].push_back({{"name", s.name}, {"port", s.port}, {"base", s.base}, {"down", s.down}});
   for (const auto& [key, value] : service.ClientSettings()) ready["config"][key] = value;
+  ready["control"] = service.ControlBase();
   return WriteJsonFile(path, ready);
 }
 
@@ -61,9 +67,9 @@ int StartFailed(const std::string& readyPath, const std::string& error) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: kavrel-service --scenario FILE [--port N]... [--log FILE] "
-               "[--write-config FILE]\n"
-               "                      [--ready-file FILE] [--max-seconds N] [--exit-with-parent]\n");
+               "usage: kavrel-service --scenario FILE [--port N]... [--control-port N] [--media DIR]\n"
+               "                      [--log FILE] [--write-config FILE] [--ready-file FILE]\n"
+               "                      [--max-seconds N] [--exit-with-parent]\n");
   return 2;
 }
 
@@ -76,6 +82,12 @@ int main(int argc, char** argv) {
   long maxSeconds = 0;
   bool exitWithParent = false;
   std::vector<int> ports;
+  int controlPort = 0;
+#ifdef KAVREL_EMULATOR_MEDIA
+  std::string mediaFolder = KAVREL_EMULATOR_MEDIA;
+#else
+  std::string mediaFolder;
+#endif
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--exit-with-parent") {
@@ -96,6 +108,13 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       maxSeconds = std::strtol(value.c_str(), &end, 10);
       if (*end || maxSeconds <= 0) return Usage();
+    } else if (arg == "--media") {
+      mediaFolder = value;
+    } else if (arg == "--control-port") {
+      char* end = nullptr;
+      long port = std::strtol(value.c_str(), &end, 10);
+      if (*end || port < 0 || port > 65535) return Usage();
+      controlPort = static_cast<int>(port);
     } else if (arg == "--port") {
       char* end = nullptr;
       long port = std::strtol(value.c_str(), &end, 10);
@@ -122,9 +141,12 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   emulator::Emulator service(std::move(scenario));
+  service.UseControlPort(controlPort);
+  service.UseMediaFolder(mediaFolder);
   if (!service.Start(ports, logPath, &error)) return StartFailed(readyPath, error);
   for (const auto& s : service.Servers())
     std::printf("server %s %s%s\n", s.name.c_str(), s.base.c_str(), s.down ? " (down)" : "");
+  std::printf("control %s\n", service.ControlBase().c_str());
   auto settings = service.ClientSettings();
   for (const auto& [key, value] : settings) std::printf("config %s=%s\n", key.c_str(), value.c_str());
   if (!configPath.empty()) {

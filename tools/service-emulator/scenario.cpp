@@ -40,16 +40,69 @@ bool IsClock(const std::string& t) {
   return t.compare(0, 2, "24") < 0 && t[3] < '6' && t[6] < '6';
 }
 
+constexpr int kMaxDelayMs = 600000;
+
 bool ParseFault(const json& j, Fault* fault, std::string* error) {
+  if (!j.is_object()) {
+    *error = "a fault is a JSON object";
+    return false;
+  }
   fault->delayMs = Get<int>(j, "delayMs", 0);
   std::string mode = Get<std::string>(j, "mode", "none");
   if (!ParseFaultMode(mode, &fault->mode)) {
     *error = "unknown fault mode \"" + mode + "\"";
     return false;
   }
-  if (fault->delayMs < 0) {
-    *error = "delayMs must not be negative";
+  if (fault->delayMs < 0 || fault->delayMs > kMaxDelayMs) {
+    *error = "delayMs must be from 0 to 600000";
     return false;
+  }
+  fault->httpStatus = Get<int>(j, "httpStatus", 500);
+  if (fault->httpStatus < 100 || fault->httpStatus > 599) {
+    *error = "httpStatus must be an HTTP status (100 to 599)";
+    return false;
+  }
+  const std::string body = Get<std::string>(j, "body", "answer");
+  if (body == "answer") {
+    fault->statusBody = StatusBody::kAnswer;
+  } else if (body == "empty") {
+    fault->statusBody = StatusBody::kEmpty;
+  } else if (body == "error-page") {
+    fault->statusBody = StatusBody::kErrorPage;
+  } else {
+    *error = "body is answer, empty or error-page";
+    return false;
+  }
+  fault->bytesPerSec = Get<int>(j, "bytesPerSec", 64);
+  if (fault->bytesPerSec < 1) {
+    *error = "bytesPerSec must be at least 1";
+    return false;
+  }
+  return true;
+}
+
+bool ParseSequence(const json& j, std::vector<ScriptedAnswer>* answers, std::string* error) {
+  if (!j.is_array()) {
+    *error = "a sequence is a JSON array";
+    return false;
+  }
+  answers->clear();
+  for (const json& entry : j) {
+    ScriptedAnswer a;
+    if (entry.is_number_integer()) {
+      a.hasStatus = true;
+      a.status = entry.get<int>();
+    } else if (entry.is_object()) {
+      if (entry.contains("status")) {
+        a.hasStatus = true;
+        a.status = entry["status"].get<int>();
+      }
+      if (!ParseFault(entry, &a.fault, error)) return false;
+    } else {
+      *error = "a sequence entry is a status number or an object";
+      return false;
+    }
+    answers->push_back(a);
   }
   return true;
 }
@@ -219,6 +272,19 @@ bool ParseAll(const json& root, const std::string& base, Scenario* s, std::strin
     f.localPath = Get<std::string>(j, "localPath", "");
     f.content = Get<std::string>(j, "content", "");
     std::string source = Get<std::string>(j, "source", "");
+    // true, "true", "wrong", "none" or false.
+    const json digestValue = Get<json>(j, "sha256", json("true"));
+    const std::string digest = digestValue.is_boolean()
+                                   ? (digestValue.get<bool>() ? "true" : "none")
+                                   : digestValue.get<std::string>();
+    if (digest == "wrong") {
+      f.digest = UpdateFile::Digest::kWrong;
+    } else if (digest == "none") {
+      f.digest = UpdateFile::Digest::kNone;
+    } else if (digest != "true") {
+      *error = "update file " + f.name + ": sha256 is true, wrong or none";
+      return false;
+    }
     if (f.name.empty() || f.name.find_first_of("/\\") != std::string::npos) {
       *error = "every update file needs a plain file name";
       return false;
@@ -233,6 +299,18 @@ bool ParseAll(const json& root, const std::string& base, Scenario* s, std::strin
     }
     s->updateFiles.push_back(std::move(f));
   }
+
+  const json sequences = Get<json>(root, "sequences", json::object());
+  if (!sequences.is_object()) {
+    *error = "sequences is an object of endpoint to answers";
+    return false;
+  }
+  for (auto it = sequences.begin(); it != sequences.end(); ++it) {
+    if (!ParseSequence(it.value(), &s->sequences[it.key()], error)) {
+      *error = "sequence of " + it.key() + ": " + *error;
+      return false;
+    }
+  }
   return true;
 }
 
@@ -242,7 +320,8 @@ bool ParseFaultMode(const std::string& name, FaultMode* mode) {
   static const std::pair<const char*, FaultMode> kModes[] = {
       {"none", FaultMode::kNone},           {"nothing", FaultMode::kNothing},
       {"error", FaultMode::kError},         {"malformed", FaultMode::kMalformed},
-      {"truncated", FaultMode::kTruncated},
+      {"truncated", FaultMode::kTruncated}, {"status", FaultMode::kStatus},
+      {"hang", FaultMode::kHang},           {"trickle", FaultMode::kTrickle},
   };
   for (const auto& [n, m] : kModes) {
     if (name == n) {
@@ -259,6 +338,9 @@ const char* FaultModeName(FaultMode mode) {
     case FaultMode::kError: return "error";
     case FaultMode::kMalformed: return "malformed";
     case FaultMode::kTruncated: return "truncated";
+    case FaultMode::kStatus: return "status";
+    case FaultMode::kHang: return "hang";
+    case FaultMode::kTrickle: return "trickle";
     case FaultMode::kNone: break;
   }
   return "none";
@@ -281,6 +363,27 @@ bool ParseScenario(const std::string& text, const std::string& baseFolder, Scena
   if (parsed.servers.empty()) parsed.servers.push_back(ServerSpec{"main"});
   *scenario = std::move(parsed);
   return true;
+}
+
+bool ParseFaultJson(const std::string& text, Fault* fault, std::string* error) {
+  const json j = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  try {
+    return ParseFault(j, fault, error);
+  } catch (const json::exception& e) {
+    *error = std::string("a fault value has the wrong kind: ") + e.what();
+    return false;
+  }
+}
+
+bool ParseSequenceJson(const std::string& text, std::vector<ScriptedAnswer>* answers,
+                       std::string* error) {
+  const json j = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  try {
+    return ParseSequence(j, answers, error);
+  } catch (const json::exception& e) {
+    *error = std::string("a sequence value has the wrong kind: ") + e.what();
+    return false;
+  }
 }
 
 bool LoadScenarioFile(const std::string& path, Scenario* scenario, std::string* error) {

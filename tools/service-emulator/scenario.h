@@ -21,15 +21,36 @@ enum class FaultMode {
   kError,      // an HTTP 500 error page
   kMalformed,  // status 200 with a document that is not well-formed XML
   kTruncated,  // status 200 with the first half of the real answer
+  kStatus,     // HTTP status `httpStatus` with the body `statusBody` names
+  kHang,       // accept the request and never answer (until the server stops)
+  kTrickle,    // the real answer, its body sent at `bytesPerSec`
+};
+
+// The body of a kStatus answer.
+enum class StatusBody {
+  kAnswer,     // the real answer, a valid document
+  kEmpty,      // no body at all
+  kErrorPage,  // the HTML error page of kError
 };
 
 struct Fault {
   FaultMode mode = FaultMode::kNone;
   int delayMs = 0;
+  int httpStatus = 500;                  // kStatus
+  StatusBody statusBody = StatusBody::kAnswer;
+  int bytesPerSec = 64;                  // kTrickle
 };
 
-// Parses "none", "nothing", "error", "malformed", "truncated"; false for
-// anything else.
+// One entry of an endpoint's answer sequence: the status element of the real
+// answer replaced by `status` (when set), and/or a fault for that request.
+struct ScriptedAnswer {
+  bool hasStatus = false;
+  int status = 0;
+  Fault fault;
+};
+
+// Parses "none", "nothing", "error", "malformed", "truncated", "status",
+// "hang", "trickle"; false for anything else.
 bool ParseFaultMode(const std::string& name, FaultMode* mode);
 const char* FaultModeName(FaultMode mode);
 
@@ -97,6 +118,9 @@ struct UpdateFile {
   std::string installDir = "CURRENTDIR";
   std::string localPath;
   std::string content;  // the file's bytes (from "content" or "source")
+  // The Sha256 element published for the file: its true digest unless
+  // "sha256" says "wrong" (a digest of other bytes) or "none" (no element).
+  enum class Digest { kTrue, kWrong, kNone } digest = Digest::kTrue;
 };
 
 struct Scenario {
@@ -116,7 +140,19 @@ struct Scenario {
   std::string updateVersion;
   int updateThrottleBytesPerSec = 0;  // 0: no throttle
   std::vector<UpdateFile> updateFiles;
+  // Endpoint to the answers its successive requests get, whatever server
+  // they reach ("sequences": {"pcPluse.action": [1, 0, 0, 1]}); once used up
+  // the endpoint answers normally again.
+  std::map<std::string, std::vector<ScriptedAnswer>> sequences;
 };
+
+// Reads one fault object ({"mode", "delayMs", "httpStatus", "body",
+// "bytesPerSec"}) or one sequence entry (a number: the status; or an
+// object with an optional "status" and the fault keys). False with `error`
+// set on a bad value; never throws.
+bool ParseFaultJson(const std::string& json, Fault* fault, std::string* error);
+bool ParseSequenceJson(const std::string& json, std::vector<ScriptedAnswer>* answers,
+                       std::string* error);
 
 // Reads `path`; relative folders and sources are taken against the file's
 // folder. False with `error` set when the file cannot be read or a value is

@@ -39,6 +39,11 @@ struct ServiceAnswer {
   std::string decodeError;
 };
 
+// A channel's stream address as the fee check sends it: an address that
+// starts with "/" lies on the answering server ("/media/news1.mp4" becomes
+// "http://HOST/media/news1.mp4"); any other is sent as written.
+std::string StreamAddressFor(const std::string& stream, const std::string& host);
+
 class Service {
  public:
   using Clock = std::chrono::system_clock;

@@ -1,5 +1,7 @@
 #include "tools/service-emulator/harness/emulator_process.h"
 
+#include <cstdlib>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -96,6 +98,11 @@ bool EmulatorProcess::Start(const std::string& scenarioJson, std::string* error)
   }
   for (const json& s : member("servers"))
     servers_.push_back({s.value("name", ""), s.value("port", 0), s.value("base", "")});
+  if (member("control").is_string()) {
+    controlBase_ = member("control").get<std::string>();
+    const std::size_t colon = controlBase_.rfind(':');
+    controlPort_ = colon == std::string::npos ? 0 : std::atoi(controlBase_.c_str() + colon + 1);
+  }
   for (const auto& item : member("config").items())
     if (item.value().is_string()) settings_.emplace_back(item.key(), item.value().get<std::string>());
   return true;
@@ -115,6 +122,8 @@ void EmulatorProcess::Stop() {
   }
   servers_.clear();
   settings_.clear();
+  controlBase_.clear();
+  controlPort_ = 0;
 }
 
 Text EmulatorProcess::Base(std::size_t index) const {
@@ -124,13 +133,19 @@ Text EmulatorProcess::Base(std::size_t index) const {
 bool EmulatorProcess::Control(const std::string& path, const std::string& body,
                               const std::string& avoid) {
   if (servers_.empty()) return false;
-  // Any server answers the control paths; one that was taken down does not,
-  // so try them in turn.
   HttpSessionOptions options;
   options.connectTimeoutMs = 2000;
   options.connectRetries = 1;
   options.receiveTimeoutMs = 10000;
   auto session = RealHttpPlatform().Open(options);
+  // The control port answers while every server is down.
+  if (controlPort_ > 0) {
+    HttpResult result = session->PostForm(u"127.0.0.1", static_cast<std::uint16_t>(controlPort_),
+                                          Utf8ToText("__emulator/" + path), body);
+    if (result.ok) return result.statusCode == 200;
+  }
+  // Any server answers the control paths; one that was taken down does not,
+  // so try them in turn.
   for (const Server& server : servers_) {
     if (server.name == avoid) continue;
     HttpResult result = session->PostForm(u"127.0.0.1", static_cast<std::uint16_t>(server.port),
@@ -147,6 +162,21 @@ bool EmulatorProcess::SetFault(const std::string& server, const std::string& end
   return Control("fault", body.dump());
 }
 
+bool EmulatorProcess::SetFaultJson(const std::string& server, const std::string& endpoint,
+                                   const std::string& faultJson) {
+  json body = json::parse(faultJson, nullptr, false);
+  if (!body.is_object()) return false;
+  body["server"] = server;
+  body["endpoint"] = endpoint;
+  return Control("fault", body.dump());
+}
+
+bool EmulatorProcess::SetSequence(const std::string& endpoint, const std::string& answersJson) {
+  const json answers = json::parse(answersJson, nullptr, false);
+  if (!answers.is_array()) return false;
+  return Control("sequence", json({{"endpoint", endpoint}, {"answers", answers}}).dump());
+}
+
 bool EmulatorProcess::ClearFaults() { return Control("clear-faults", "{}"); }
 
 bool EmulatorProcess::SetDown(const std::string& server, bool down) {
@@ -161,9 +191,12 @@ std::vector<std::string> EmulatorProcess::Log(std::size_t since) {
   options.connectTimeoutMs = 2000;
   options.connectRetries = 1;
   auto session = RealHttpPlatform().Open(options);
-  for (const Server& server : servers_) {
+  std::vector<std::string> bases;
+  if (!controlBase_.empty()) bases.push_back(controlBase_);
+  for (const Server& server : servers_) bases.push_back(server.base);
+  for (const std::string& base : bases) {
     HttpResult result =
-        session->Get(Utf8ToText(server.base + "/__emulator/log?since=" + std::to_string(since)));
+        session->Get(Utf8ToText(base + "/__emulator/log?since=" + std::to_string(since)));
     if (!result.ok || result.statusCode != 200) continue;
     std::size_t start = 0;
     while (start < result.body.size()) {

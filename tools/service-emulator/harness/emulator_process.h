@@ -64,8 +64,18 @@ class EmulatorProcess {
   // could not be reached.
   bool SetFault(const std::string& server, const std::string& endpoint, const std::string& mode,
                 int delayMs = 0);
+  // Any fault of emulator.h as a JSON object, e.g. {"mode": "status",
+  // "httpStatus": 503, "body": "empty"} or {"mode": "hang"}.
+  bool SetFaultJson(const std::string& server, const std::string& endpoint,
+                    const std::string& faultJson);
+  // The answers of the next requests of `endpoint` (a JSON array such as
+  // "[-5, 1]"; "[]" removes them).
+  bool SetSequence(const std::string& endpoint, const std::string& answersJson);
+  // "http://127.0.0.1:PORT" of the control port; control requests go there
+  // first, so they work while every server is down.
+  const std::string& ControlBase() const { return controlBase_; }
   bool ClearFaults();
-  // Sent through another server: a server cannot stop itself. Needs two.
+  // Sent through the control port (or another server).
   bool SetDown(const std::string& server, bool down);
   bool ClearLog();
 
@@ -81,6 +91,8 @@ class EmulatorProcess {
   std::string folder_;  // Linux path of this run's scratch folder, with '/'
   std::vector<Server> servers_;
   std::vector<std::pair<std::string, std::string>> settings_;
+  std::string controlBase_;
+  int controlPort_ = 0;
 };
 
 // The emulator program's Linux path (see above); empty when neither is set.
