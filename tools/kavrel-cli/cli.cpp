@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <system_error>
 #include <thread>
@@ -18,9 +19,11 @@
 #include "client/service/user_channels.h"
 #include "common/platform/code_page.h"
 #include "common/platform/files.h"
+#include "common/platform/http_session.h"
 #include "common/platform/program_folder.h"
 #include "common/text/format.h"
 #include "common/text/text_table.h"
+#include "common/xml/xml_document.h"
 
 namespace kavrel {
 
@@ -34,9 +37,14 @@ constexpr std::chrono::milliseconds kUpgradePoll{10};
 // How long "guide" waits for the guide's own loads of the following days
 // (each at most one request's time-outs).
 constexpr std::chrono::milliseconds kGuideLoadWait{30000};
+// The code page in which the service writes its texts (the upgrade message):
+// the Korean service's.
+constexpr unsigned kServiceCodePage = 949;
+// How much of an answer --verbose shows.
+constexpr std::size_t kTraceBytes = 80;
 
 constexpr char kUsage[] =
-    "usage: kavrel-cli [--config PATH] [--lang PATH] [--ansi-code-page N] COMMAND ...\n"
+    "usage: kavrel-cli [--config PATH] [--lang PATH] [--ansi-code-page N] [--verbose] COMMAND ...\n"
     "  handshake\n"
     "  groups\n"
     "  channels [GROUPID]\n"
@@ -46,7 +54,17 @@ constexpr char kUsage[] =
     "  upgrade [--current VERSION]\n"
     "  userchannels --user U --password P [--kind store|app] [--keyword K]\n"
     "               [--type all|free|paid] [--ascending]\n"
-    "  help\n";
+    "  help [COMMAND]\n"
+    "kavrel-cli COMMAND --help (or -h) describes a command; kavrel-cli --version names the tool.\n";
+
+constexpr char kGlobalHelp[] =
+    "options of every command:\n"
+    "  --config PATH        the installation's config.ini (default: beside the program)\n"
+    "  --lang PATH          the language file (default: languages/language.xml beside the program)\n"
+    "  --ansi-code-page N   the ANSI code page (Linux only; default 949, the service's)\n"
+    "  --verbose, --trace   every request on stderr: address, server, time, HTTP status, first bytes;\n"
+    "                       each move to the next server and why\n"
+    "  --help, -h           this help\n";
 
 // ---------------------------------------------------------------------------
 // The command line.
@@ -71,10 +89,15 @@ const OptionSpec kOptions[] = {
     {"--ascending", OptionSpec::kFlag},
     {"--pulses", OptionSpec::kNumber, nullptr, 0, 100000},
     {"--pulse-interval", OptionSpec::kNumber, nullptr, 0, 86400000},
+    {"--verbose", OptionSpec::kFlag},
+    {"--trace", OptionSpec::kFlag},
+    {"--help", OptionSpec::kFlag},
+    {"--version", OptionSpec::kFlag},
 };
 
 // Options every command takes.
-const char* const kGlobalOptions[] = {"--config", "--lang", "--ansi-code-page"};
+const char* const kGlobalOptions[] = {"--config", "--lang", "--ansi-code-page", "--verbose",
+                                      "--trace", "--help", "--version"};
 
 struct Context;
 using CommandRun = int (*)(Context&);
@@ -82,6 +105,8 @@ using OperandCheck = bool (*)(const CliInvocation&, std::string& why);
 
 struct CommandSpec {
   const char* name;
+  const char* synopsis;  // operands and options, after the name
+  const char* help;      // what it does and prints
   std::size_t minOperands, maxOperands;
   std::vector<const char*> options;   // besides the global ones
   std::vector<const char*> required;
@@ -145,17 +170,53 @@ int RunHelp(Context& c);
 // besides the global ones, the options it requires, a check of its
 // operands, and the function that runs it.
 const CommandSpec kCommands[] = {
-    {"handshake", 0, 0, {}, {}, nullptr, RunHandshake},
-    {"groups", 0, 0, {}, {}, nullptr, RunGroups},
-    {"channels", 0, 1, {}, {}, nullptr, RunChannels},
-    {"guide", 1, 3, {}, {}, CheckGuide, RunGuide},
-    {"login", 3, 3, {}, {}, CheckLoginKind, RunLogin},
-    {"play", 1, 1, {"--user", "--password", "--kind", "--pulses", "--pulse-interval"},
+    {"handshake", "", "Prints the uuid the service issues to this device.\n", 0, 0, {}, {}, nullptr,
+     RunHandshake},
+    {"groups", "", "Prints id, name and classifyCode of every channel group.\n", 0, 0, {}, {}, nullptr,
+     RunGroups},
+    {"channels", "[GROUPID]",
+     "Prints key, group id, name and isCharge of the channels of group GROUPID (an unknown group\n"
+     "fails), or without it the client's all-channels list (one row per distinct name).\n",
+     0, 1, {}, {}, nullptr, RunChannels},
+    {"guide", "now | next | day 0|1|2 TVID",
+     "Prints tvId, tvName, startTime and title: the programme playing now on each channel, the next\n"
+     "one, or every programme of channel TVID today (0), tomorrow (1) or the day after (2). A TVID\n"
+     "the catalogue does not have fails.\n",
+     1, 3, {}, {}, CheckGuide, RunGuide},
+    {"login", "store|app|authorized USER PASSWORD",
+     "Signs in and prints the login status and its text, then signs out again.\n", 3, 3, {}, {},
+     CheckLoginKind, RunLogin},
+    {"play", "KEY --user U --password P [--kind store|app] [--pulses N] [--pulse-interval MS]",
+     "Signs in, runs the fee check for channel KEY and prints the stream address, the remaining paid\n"
+     "time (ms, as sent) and the expiry warning. With --pulses it then pulses N times, every\n"
+     "\"frequency\" of the login (60000 ms when the login gave none) or every MS milliseconds, and\n"
+     "prints per pulse: number, status, remaining time, action (keep, warn, stop, signout), text.\n"
+     "Signs out at the end. A channel the client plays silently not (not in the catalogue, fee\n"
+     "status 4) is told on stderr in the tool's own words.\n"
+     "  --user U, --password P   the account\n"
+     "  --kind store|app         the account's kind (default store)\n"
+     "  --pulses N               pulses after the fee check (0 to 100000)\n"
+     "  --pulse-interval MS      milliseconds between pulses instead of the login's frequency\n",
+     1, 1, {"--user", "--password", "--kind", "--pulses", "--pulse-interval"},
      {"--user", "--password"}, nullptr, RunPlay},
-    {"upgrade", 0, 0, {"--current"}, {}, nullptr, RunUpgrade},
-    {"userchannels", 0, 0, {"--user", "--password", "--kind", "--keyword", "--type", "--ascending"},
+    {"upgrade", "[--current VERSION]",
+     "Prints the version offered, forceUpgrade, whether it is newer than VERSION (default 1.5.0.5)\n"
+     "and the service's message, converted from the service's code page.\n"
+     "  --current VERSION        the installed version to compare with\n",
+     0, 0, {"--current"}, {}, nullptr, RunUpgrade},
+    {"userchannels",
+     "--user U --password P [--kind store|app] [--keyword K] [--type all|free|paid] [--ascending]",
+     "Signs in and prints the user channel panel's rows: number, name, type text, expiry text;\n"
+     "then signs out.\n"
+     "  --user U, --password P   the account\n"
+     "  --kind store|app         the account's kind (default store)\n"
+     "  --keyword K              only names containing K (case-sensitive)\n"
+     "  --type all|free|paid     only channels of that type\n"
+     "  --ascending              paid channels shortest remaining time first\n",
+     0, 0, {"--user", "--password", "--kind", "--keyword", "--type", "--ascending"},
      {"--user", "--password"}, nullptr, RunUserChannels},
-    {"help", 0, 0, {}, {}, nullptr, RunHelp},
+    {"help", "[COMMAND]", "Prints the usage, or the help of COMMAND.\n", 0, 1, {}, {}, nullptr,
+     RunHelp},
 };
 
 const CommandSpec* FindCommand(const Text& name) {
@@ -177,14 +238,144 @@ bool Takes(const CommandSpec& command, const std::string& option) {
 
 // What a command works with. The catalogue and the login session are the
 // tool's own instances over the chosen config.ini, not the process-wide ones.
+// The HTTP seam of the run, over the one in use: it remembers the last
+// answer of each endpoint (so that a failure can be told precisely) and,
+// with --verbose, writes every request on stderr. Requests may come from the
+// guide's worker threads: one lock keeps the records and the lines whole.
+class TracingHttp : public HttpPlatform {
+ public:
+  struct Answer {
+    bool ok = false;
+    int statusCode = 0;
+    std::string body;
+  };
+
+  TracingHttp(HttpPlatform& inner, std::ostream* trace) : inner_(inner), trace_(trace) {}
+
+  std::unique_ptr<HttpSession> Open(const HttpSessionOptions& options) override {
+    return std::make_unique<Session>(*this, inner_.Open(options));
+  }
+  bool SetCookie(const Text& url, const Text& name, const Text& data) override {
+    return inner_.SetCookie(url, name, data);
+  }
+  Text GetCookies(const Text& url) override { return inner_.GetCookies(url); }
+
+  // The last answer to a request whose address contains `endpoint`.
+  Answer Last(const std::string& endpoint) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = last_.find(endpoint);
+    return it == last_.end() ? Answer() : it->second;
+  }
+
+  // A line of its own on the trace (rotations), when tracing.
+  void Note(const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (trace_) *trace_ << "kavrel-cli: " << line << std::endl;
+  }
+
+ private:
+  class Session : public HttpSession {
+   public:
+    Session(TracingHttp& owner, std::unique_ptr<HttpSession> inner)
+        : owner_(owner), inner_(std::move(inner)) {}
+    HttpResult Get(const Text& url, std::size_t maxBytes, HttpTransfer transfer) override {
+      const auto start = std::chrono::steady_clock::now();
+      HttpResult result = inner_->Get(url, maxBytes, transfer);
+      owner_.Record("GET " + TextToUtf8(url), TextToUtf8(url), result, start);
+      return result;
+    }
+    HttpResult PostForm(const Text& host, std::uint16_t port, const Text& object,
+                        const std::string& body) override {
+      const auto start = std::chrono::steady_clock::now();
+      HttpResult result = inner_->PostForm(host, port, object, body);
+      const std::string address =
+          "http://" + TextToUtf8(host) + ":" + std::to_string(port) + "/" + TextToUtf8(object);
+      owner_.Record("POST " + address, address, result, start);
+      return result;
+    }
+    void Abort() override { inner_->Abort(); }
+
+   private:
+    TracingHttp& owner_;
+    std::unique_ptr<HttpSession> inner_;
+  };
+
+  // The endpoint of an address: the last path segment before the query.
+  static std::string EndpointOf(const std::string& url) {
+    const std::string path = url.substr(0, url.find('?'));
+    return path.substr(path.find_last_of('/') + 1);
+  }
+  // The server of an address: scheme, host and port.
+  static std::string ServerOf(const std::string& url) {
+    const std::size_t host = url.find("://");
+    const std::size_t slash = url.find('/', host == std::string::npos ? 0 : host + 3);
+    return url.substr(0, slash);
+  }
+  // Control characters and bytes beyond ASCII as \xNN, so that a line of
+  // the trace stays one line whatever the answer holds.
+  static std::string Printable(const std::string& bytes) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes.substr(0, kTraceBytes)) {
+      if (c >= 0x20 && c < 0x7f) {
+        out += static_cast<char>(c);
+      } else {
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      }
+    }
+    return bytes.size() > kTraceBytes ? out + "..." : out;
+  }
+
+  void Record(const std::string& request, const std::string& url, const HttpResult& result,
+              std::chrono::steady_clock::time_point start) {
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
+    std::lock_guard<std::mutex> lock(mutex_);
+    last_[EndpointOf(url)] = Answer{result.ok, result.statusCode, result.body};
+    if (!trace_) return;
+    *trace_ << "kavrel-cli: " << request << "\n  server " << ServerOf(url) << ", " << ms << " ms, ";
+    if (result.ok)
+      *trace_ << "HTTP " << result.statusCode << ", " << result.body.size() << " bytes: "
+              << Printable(result.body) << std::endl;
+    else
+      *trace_ << "no answer: " << result.failure << std::endl;
+  }
+
+  HttpPlatform& inner_;
+  std::ostream* trace_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Answer> last_;
+};
+
+// Installs a TracingHttp for the run and puts the previous seam back.
+class TracingScope {
+ public:
+  explicit TracingScope(std::ostream* trace) : previous_(Http()), tracer_(previous_, trace) {
+    SetHttpPlatform(&tracer_);
+  }
+  ~TracingScope() { SetHttpPlatform(&previous_ == &RealHttpPlatform() ? nullptr : &previous_); }
+  TracingHttp& tracer() { return tracer_; }
+
+ private:
+  HttpPlatform& previous_;
+  TracingHttp tracer_;
+};
+
 struct Context {
-  Context(const CliInvocation& invocation, SettingsFile& settingsFile, std::ostream& o, std::ostream& e)
-      : cli(invocation), settings(settingsFile), out(o), err(e), catalog(settingsFile) {}
+  Context(const CliInvocation& invocation, SettingsFile& settingsFile, std::ostream& o, std::ostream& e,
+          TracingHttp& t, const CliEnvironment& environment)
+      : cli(invocation), settings(settingsFile), out(o), err(e), tracer(t), env(environment),
+        catalog(settingsFile) {}
 
   const CliInvocation& cli;
   SettingsFile& settings;
   std::ostream& out;
   std::ostream& err;
+  TracingHttp& tracer;
+  const CliEnvironment& env;
   ServiceCatalog catalog;
   std::unique_ptr<LoginSession> login;
 };
@@ -204,6 +395,29 @@ void Print(Context& c, const std::vector<Text>& fields) { c.out << FormatRow(fie
 int Fail(Context& c, const Text& text) {
   c.err << "kavrel-cli: " << TextToUtf8(text) << std::endl;
   return kCliFailed;
+}
+
+// A failure told in the tool's own words (the client shows no message).
+int FailPlain(Context& c, const std::string& text) {
+  c.err << "kavrel-cli: " << text << std::endl;
+  return kCliFailed;
+}
+
+// Whether the last answer of `endpoint` was a well-formed document whose
+// root element is `root`.
+bool AnsweredDocument(Context& c, const std::string& endpoint, const char16_t* root) {
+  const TracingHttp::Answer a = c.tracer.Last(endpoint);
+  if (!a.ok) return false;
+  XmlDocument doc(Utf8ToText(a.body));
+  return doc.CheckWellFormed() && doc.FindElement(root);
+}
+
+// Whether the last answer of `endpoint` is one the client could not read:
+// an HTTP error status or a document that is not well-formed.
+bool AnsweredUnreadably(Context& c, const std::string& endpoint) {
+  const TracingHttp::Answer a = c.tracer.Last(endpoint);
+  if (!a.ok) return false;
+  return a.statusCode >= 400 || !XmlDocument(Utf8ToText(a.body)).CheckWellFormed();
 }
 
 // How far Connect must get.
@@ -231,19 +445,32 @@ bool Connect(Context& c, Reach reach) {
     if (catalog.authResult() != 1 || catalog.uuid().empty()) return false;
     return reach == Reach::kDevice || catalog.catalogResult() == 1;
   };
+  // A well-formed catalogue without channels is a catalogue all the same.
+  auto reachedEmptyCatalogue = [&] {
+    return reach == Reach::kCatalogue && !catalog.currentServer().empty() &&
+           catalog.authResult() == 1 && !catalog.uuid().empty() &&
+           AnsweredDocument(c, "pcTv.action", u"groups");
+  };
   catalog.Init(nullptr, 0, servers);
   for (std::size_t tried = 1; tried < servers.size() && !reached() && catalog.currentServer().empty();
-       ++tried)
+       ++tried) {
+    c.tracer.Note("no answer from " + TextToUtf8(servers[tried - 1]) + "; trying the next server, " +
+                  TextToUtf8(servers[tried]));
     catalog.LoadCatalog();
-  if (reached()) return true;
+  }
+  if (reached() || reachedEmptyCatalogue()) {
+    c.tracer.Note("using server " + TextToUtf8(catalog.currentServer()));
+    return true;
+  }
   if (catalog.currentServer().empty())
     Fail(c, Localised(u"LOGIN_NETWORK_ERROR"));
   else if (catalog.authResult() == 2)
     Fail(c, Localised(u"LOGIN_AUTH_FAIL"));  // the service refuses this device
-  else if (catalog.authResult() != 1 || catalog.uuid().empty())
-    Fail(c, Localised(u"LOGIN_SERVICE_ERROR"));  // the handshake failed
+  else if ((catalog.authResult() != 1 || catalog.uuid().empty()) &&
+           !AnsweredUnreadably(c, "pcAuth.action"))
+    Fail(c, Localised(u"LOGIN_SERVICE_ERROR"));  // the handshake was refused
   else
-    Fail(c, Localised(u"LOGIN_FILEFORMAT_ERROR"));  // no channel in the catalogue answer
+    Fail(c, Localised(u"LOGIN_FILEFORMAT_ERROR"));  // an error page or a broken document
   return false;
 }
 
@@ -271,11 +498,16 @@ int SignInWithAccountOptions(Context& c, Text& text) {
 }
 
 // Signs out again, so that the tool never leaves the account signed in on
-// this device. A refused sign-out fails the command.
+// this device. When the sign-out fails, a command that succeeded ends with
+// kCliSignOutFailed (its rows stand), one that failed keeps kCliFailed; the
+// reason is on stderr either way.
 int SignOut(Context& c, int status) {
   Text text;
   if (!c.login || !c.login->IsSignedIn() || c.login->Logout(text)) return status;
-  return Fail(c, text);
+  c.err << "kavrel-cli: " << (status == kCliOk ? "the command succeeded, but " : "")
+        << "signing out failed, the account may still be signed in: " << TextToUtf8(text)
+        << std::endl;
+  return status == kCliOk ? kCliSignOutFailed : status;
 }
 
 int RunHandshake(Context& c) {
@@ -294,6 +526,11 @@ int RunGroups(Context& c) {
 // name; with one: that group's channels in catalogue order.
 int RunChannels(Context& c) {
   if (!Connect(c, Reach::kCatalogue)) return kCliFailed;
+  if (!c.cli.operands.empty()) {
+    bool known = false;
+    for (const GroupRecord& g : c.catalog.Groups()) known = known || g->id == c.cli.operands[0];
+    if (!known) return FailPlain(c, "the catalogue has no group " + TextToUtf8(c.cli.operands[0]));
+  }
   const std::vector<ChannelRecord> channels = c.cli.operands.empty()
                                                   ? c.catalog.AllChannels()
                                                   : c.catalog.ChannelsOfGroup(c.cli.operands[0]);
@@ -323,8 +560,13 @@ int RunUpgrade(Context& c) {
   // An answer without a version (an error page, a broken document) cannot
   // be judged.
   if (check->Version().empty()) return Fail(c, Localised(u"LOGIN_FILEFORMAT_ERROR"));
+  // The client reads the answer in the ANSI code page; where that is not the
+  // service's, the message is read again in the service's.
+  Text message = check->UpgradeMessage();
+  if (AnsiCodePage() != kServiceCodePage)
+    message = BytesToText(TextToBytes(message, kCodePageAnsi), kServiceCodePage);
   Print(c, {check->Version(), Number(check->ForceUpgrade()), check->NewerAvailable() ? u"yes" : u"no",
-            check->UpgradeMessage()});
+            message});
   return kCliOk;
 }
 
@@ -358,11 +600,15 @@ int RunPlay(Context& c) {
       return SignOut(c, Fail(c, Localised(u"LOGIN_NETWORK_ERROR")));
     case PlayOutcome::kNotSignedIn:
       return SignOut(c, Fail(c, Localised(u"LOGIN_NEED")));
+    // The client plays nothing and says nothing; the tool says why.
     case PlayOutcome::kUnknownChannel:
+      return SignOut(c, FailPlain(c, "nothing played: the catalogue has no channel " + TextToUtf8(key) +
+                                         " (the client shows no message)"));
     case PlayOutcome::kDeclined:
-      // The client stays silent here; the tool says the channel cannot play.
-      return SignOut(c, Fail(c, FormatText(Localised(u"TV_CHANNEL_INVALID"),
-                                           play.channel ? play.channel->name : key)));
+      return SignOut(c, FailPlain(c, "nothing played: the service declined \"" +
+                                         TextToUtf8(play.channel->name) + "\" with fee status " +
+                                         std::to_string(play.status) +
+                                         " (the client shows no message)"));
   }
   Print(c, {play.streamAddress, play.remainingTime, play.balloon ? play.balloon->body : Text()});
 
@@ -371,7 +617,7 @@ int RunPlay(Context& c) {
       c.cli.Number("--pulse-interval", PulsePeriodMs(c.login->Frequency())));
   SessionPulse pulse(c.catalog, *c.login);
   for (long long n = 1; n <= pulses; ++n) {
-    std::this_thread::sleep_for(interval);
+    c.env.wait(interval);
     const PulseDecision d = pulse.Run(key);
     Print(c, {Number(n), Number(d.status), c.login->PulseTime(), PulseAction(d),
               d.signOut ? d.message : d.balloon ? d.balloon->body : Text()});
@@ -386,10 +632,16 @@ int RunPlay(Context& c) {
 // the next two days by its own worker, which is waited for), then asked as
 // the guide panel asks, without loads of its own.
 int RunGuide(Context& c) {
-  if (!Connect(c, Reach::kDevice)) return kCliFailed;
+  const std::vector<Text>& o = c.cli.operands;
+  // A day's programmes are asked for a channel, which must exist.
+  if (!Connect(c, o[0] == u"day" ? Reach::kCatalogue : Reach::kDevice)) return kCliFailed;
+  if (o[0] == u"day") {
+    bool known = false;
+    for (const ChannelRecord& ch : c.catalog.AllChannels()) known = known || ch->id == o[2];
+    if (!known) return FailPlain(c, "the catalogue has no channel with the id " + TextToUtf8(o[2]));
+  }
   ProgrammeGuide guide(c.catalog.uuid(), c.catalog.currentServer(), nullptr);
   guide.WaitIdle(kGuideLoadWait);
-  const std::vector<Text>& o = c.cli.operands;
   std::vector<GuideEntry> entries;
   int result;
   if (o[0] == u"now")
@@ -425,8 +677,15 @@ int RunUserChannels(Context& c) {
   return SignOut(c, kCliOk);
 }
 
+// The help of one command: synopsis, what it does, the global options.
+std::string CommandHelp(const CommandSpec& command) {
+  return std::string("usage: kavrel-cli [OPTIONS] ") + command.name +
+         (*command.synopsis ? " " : "") + command.synopsis + "\n" + command.help + kGlobalHelp;
+}
+
 int RunHelp(Context& c) {
-  c.out << kUsage;
+  const CommandSpec* command = c.cli.operands.empty() ? nullptr : FindCommand(c.cli.operands[0]);
+  c.out << (command ? CommandHelp(*command) : std::string(kUsage) + kGlobalHelp);
   return kCliOk;
 }
 
@@ -567,24 +826,67 @@ std::string FormatRow(const std::vector<Text>& fields) {
 }
 
 int RunCli(const std::vector<Text>& args, std::ostream& out, std::ostream& err) {
+  return RunCli(args, out, err, CliEnvironment());
+}
+
+int RunCli(const std::vector<Text>& args, std::ostream& out, std::ostream& err,
+           const CliEnvironment& environment) {
+  // --version and --help answer whatever else the line holds; "-h" is
+  // --help, as everywhere.
+  std::vector<Text> words;
+  bool help = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const Text& a = args[i];
+    if (a == u"--") break;
+    const OptionSpec* option = FindOption(a);
+    if (option && option->kind != OptionSpec::kFlag) {
+      ++i;  // its value
+      continue;
+    }
+    if (a == u"--version") {
+      out << "kavrel-cli " << TextToUtf8(kClientVersion) << "\n";
+      return kCliOk;
+    }
+    if (a == u"--help" || a == u"-h") help = true;
+    else if (a.empty() || a[0] != u'-') words.push_back(a);
+  }
+  if (help) {
+    const CommandSpec* command = words.empty() ? nullptr : FindCommand(words[0]);
+    out << (command ? CommandHelp(*command) : std::string(kUsage) + kGlobalHelp);
+    return kCliOk;
+  }
+
   CliInvocation cli;
   std::string why;
   if (!ParseCliArguments(args, cli, why)) return BadUse(err, why);
+  if (cli.command == u"help") {
+    if (!cli.operands.empty() && !FindCommand(cli.operands[0]))
+      return BadUse(err, "no command " + TextToUtf8(cli.operands[0]));
+    const CommandSpec* command = cli.operands.empty() ? nullptr : FindCommand(cli.operands[0]);
+    out << (command ? CommandHelp(*command) : std::string(kUsage) + kGlobalHelp);
+    return kCliOk;
+  }
 
-  if (cli.Has("--ansi-code-page") &&
-      !SetAnsiCodePage(static_cast<unsigned>(cli.Number("--ansi-code-page", 0))))
+  // Natively the ANSI code page is a setting of the process: the service's
+  // unless told otherwise, so that its texts read right.
+  const unsigned codePage = cli.Has("--ansi-code-page")
+                                ? static_cast<unsigned>(cli.Number("--ansi-code-page", 0))
+                                : kServiceCodePage;
+  if (!SetAnsiCodePage(codePage) && cli.Has("--ansi-code-page"))
     return BadUse(err, "--ansi-code-page is not supported here, or not for that code page");
   // The default config.ini lies beside the executable: take it before the
-  // language file may move the program folder.
+  // language file may move the program folder. A missing file fails the
+  // same way whether it was named or not.
   const Text configPath = cli.Has("--config") ? AbsolutePath(cli.Option("--config"))
                                              : ProgramFolder() + SettingsFile::kFileName;
-  if (cli.Has("--config") && !FileExists(configPath))
+  if (!FileExists(configPath))
     return BadUse(err, "cannot read the settings file " + TextToUtf8(configPath));
   LanguageFile language;
   if (cli.Has("--lang") && !language.Use(AbsolutePath(cli.Option("--lang")), why)) return BadUse(err, why);
 
+  TracingScope tracing(cli.Has("--verbose") || cli.Has("--trace") ? &err : nullptr);
   SettingsFile settings(configPath);
-  Context context(cli, settings, out, err);
+  Context context(cli, settings, out, err, tracing.tracer(), environment);
   return FindCommand(cli.command)->run(context);
 }
 

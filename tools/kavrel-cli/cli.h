@@ -7,21 +7,32 @@
 //   kavrel-cli [--config PATH] [--lang PATH] COMMAND [OPERANDS] [OPTIONS]
 //
 // The commands and their options are listed in README.md and printed by
-// `kavrel-cli help`. Exit status: 0 success; 1 the service refused or
-// could not be reached (the localised text on stderr); 2 bad use (a usage
-// line on stderr).
+// `kavrel-cli help [COMMAND]` or `--help`. --verbose traces every request on
+// stderr. Exit status: 0 success; 1 the service refused or could not be
+// reached (the localised text on stderr); 2 bad use (a usage line on
+// stderr); 3 the command succeeded but the sign-out after it failed.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/platform/text.h"
 
 namespace kavrel {
 
-enum CliStatus { kCliOk = 0, kCliFailed = 1, kCliBadUse = 2 };
+enum CliStatus { kCliOk = 0, kCliFailed = 1, kCliBadUse = 2, kCliSignOutFailed = 3 };
+
+// What a run waits with: between pulses, `wait` sleeps; tests record instead.
+struct CliEnvironment {
+  std::function<void(std::chrono::milliseconds)> wait = [](std::chrono::milliseconds d) {
+    std::this_thread::sleep_for(d);
+  };
+};
 
 // A command line after parsing.
 struct CliInvocation {
@@ -52,5 +63,7 @@ std::string FormatRow(const std::vector<Text>& fields);
 // (UTF-8), each flushed as soon as it is known; failures and bad use leave
 // their text in `err`. Answers the exit status.
 int RunCli(const std::vector<Text>& args, std::ostream& out, std::ostream& err);
+int RunCli(const std::vector<Text>& args, std::ostream& out, std::ostream& err,
+           const CliEnvironment& environment);
 
 }  // namespace kavrel

@@ -195,20 +195,16 @@ TEST_F(CliProgramTest, LoginSignsInAndOutOrReportsTheRefusal) {
   }
 }
 
-// The upgrade answer comes in the service's code page 949 and is read in the
-// ANSI code page: natively the tool is told to take 949; on Windows it is
-// the system's, and the tool cannot be told otherwise.
-TEST_F(CliProgramTest, UpgradeReadsTheOfferInTheAnsiCodePage) {
+// The upgrade answer comes in the service's code page 949. The client reads
+// it in the ANSI code page; the tool prints it right on a UTF-8 terminal
+// without options, natively (where it takes 949 as the ANSI code page) and
+// on Windows whatever the system's code page.
+TEST_F(CliProgramTest, UpgradeReadsTheOfferInTheServicesCodePage) {
   const bool choosable = SetAnsiCodePage(949);  // Linux only, as in the tool
-  std::vector<std::string> upgrade = {"upgrade"};
-  if (choosable) upgrade = {"upgrade", "--ansi-code-page", "949"};
+  if (choosable) SetAnsiCodePage(1252);
   else EXPECT_EQ(Cli({"upgrade", "--ansi-code-page", "949"}).status, 2);
-  const std::string message =
-      TextToUtf8(BytesToText(TextToBytes(u"새 버전 1.5.0.6", 949), kCodePageAnsi));
-  if (choosable) {
-    EXPECT_EQ(message, "새 버전 1.5.0.6");
-    SetAnsiCodePage(1252);
-  }
+  std::vector<std::string> upgrade = {"upgrade"};
+  const std::string message = "새 버전 1.5.0.6";
 
   Outcome o = Cli(upgrade);
   EXPECT_EQ(o.status, 0) << o.err;
@@ -345,13 +341,24 @@ TEST_F(CliProgramTest, PlayPrintsTheStreamAddressOrTheRefusal) {
   EXPECT_EQ(rows[0].size(), 2u);  // the empty last field ends the line
   EXPECT_EQ(rows[0][0], "rtmp://127.0.0.1/live/film2");
 
-  // Not entitled (status 2), and a key the catalogue does not have.
-  for (const auto& [key, name] : {std::pair<std::string, std::string>{"1041", "Cinema Three"}, {"9991", "9991"}}) {
-    o = play(key);
-    EXPECT_EQ(o.status, 1) << key;
-    EXPECT_EQ(o.out, "") << key;
-    EXPECT_EQ(o.err, "kavrel-cli: The channel \"" + name + "\" cannot be played at the moment.\n");
-  }
+  // Not entitled (status 2): the client's message.
+  o = play("1041");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "kavrel-cli: The channel \"Cinema Three\" cannot be played at the moment.\n");
+  // A key the catalogue does not have, and fee status 4: the client plays
+  // nothing and says nothing; the tool says why in its own words.
+  o = play("9991");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "kavrel-cli: nothing played: the catalogue has no channel 9991 (the client shows no message)\n");
+  ASSERT_TRUE(emulator_->SetSequence("pcFeeAuth.action", "[4]"));
+  o = play("1011");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err,
+            "kavrel-cli: nothing played: the service declined \"KBC 뉴스\" with fee status 4 (the client "
+            "shows no message)\n");
 
   std::vector<std::string> wrong = {"play", "1011", "--user", "store", "--password", "wrong"};
   o = Cli(wrong);
@@ -446,6 +453,46 @@ TEST_F(CliProgramTest, BrokenCatalogueAnswerFails) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err, "kavrel-cli: The answer of the service could not be read.\n");
+}
+
+// The operator's options: version, a command's help, and a trace of the
+// requests on stderr that shows a server that does not answer and the move
+// to the next one.
+TEST_F(CliProgramTest, VersionHelpAndTrace) {
+  Outcome o = Cli({"--version"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "kavrel-cli 1.5.0.5\n");
+  o = Cli({"play", "-h"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out.rfind("usage: kavrel-cli [OPTIONS] play KEY --user U --password P", 0), 0u) << o.out;
+  EXPECT_TRUE(Requests().empty());
+
+  // The first server closes every connection unanswered, the second is down.
+  ASSERT_TRUE(emulator_->SetFaultJson("primary", "*", R"({"mode": "nothing"})"));
+  ASSERT_TRUE(emulator_->SetDown("second", true));
+  o = Cli({"groups", "--verbose"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "g1\t뉴스 News\tnews\ng2\tMovies\tmovies\n");
+  const std::string primary = emulator_->Servers()[0].base, second = emulator_->Servers()[1].base,
+                    third = emulator_->Servers()[2].base;
+  for (const std::string& expected : std::vector<std::string>{
+           "kavrel-cli: GET " + primary + "/pcAuth.action?terminal=2&ack=", "no answer: ",
+        "no answer from " + primary + "; trying the next server, " + second,
+        "no answer from " + second + "; trying the next server, " + third,
+        "HTTP 200, ", "using server " + third})
+    EXPECT_NE(o.err.find(expected), std::string::npos) << expected << "\n" << o.err;
+}
+
+// A sign-out that fails after the command succeeded: status 3, the rows
+// stand and the reason is on stderr.
+TEST_F(CliProgramTest, FailedSignOutAfterSuccess) {
+  ASSERT_TRUE(emulator_->SetFault("primary", "pcUserLogout.action", "error"));
+  const Outcome o = Cli({"login", "store", "store", "store123"});
+  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(o.out, "1\tSigned in.\n");
+  EXPECT_EQ(o.err,
+            "kavrel-cli: the command succeeded, but signing out failed, the account may still be signed "
+            "in: The service cannot be reached. Please check your network connection.\n");
 }
 
 TEST_F(CliProgramTest, BadUseExitsWithTwo) {

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "client/foundation/settings_file.h"
+#include "client/foundation/stream_cipher.h"
+#include "client/service/play_flow.h"
 #include "common/platform/fake_http.h"
 #include "common/platform/files.h"
 
@@ -26,6 +28,13 @@ int RunTool(const std::vector<Text>& args, std::string& out, std::string& err) {
   err = e.str();
   return status;
 }
+
+// A catalogue of one free channel, 101 (key 1011), in group g1.
+constexpr char kOneChannel[] =
+    "<groups><group name=\"News\" id=\"g1\" isGroup=\"1\" classifyCode=\"news\">"
+    "<channel><id>101</id><resId>1</resId><code>n1</code><name>One</name>"
+    "<status>1</status><isCharge>0</isCharge></channel></group></groups>";
+constexpr char kHandshakeOk[] = "<auth><result>1</result><uuid>u-1</uuid></auth>";
 
 std::string Joined(const std::vector<std::string>& args) {
   std::string s;
@@ -176,13 +185,22 @@ class CliRunTest : public ::testing::Test {
                                          networkError + "</LOGIN_NETWORK_ERROR></LANGUAGE>"));
   }
 
-  int Run(std::vector<std::string> args) {
-    out.clear();
-    err.clear();
+  int Run(std::vector<std::string> args, const CliEnvironment& environment = CliEnvironment()) {
     std::vector<Text> texts = Args(args);
     texts.push_back(u"--config");
     texts.push_back(config);
-    return RunTool(texts, out, err);
+    std::ostringstream o, e;
+    const int status = RunCli(texts, o, e, environment);
+    out = o.str();
+    err = e.str();
+    return status;
+  }
+
+  // One server, http://one.test, with a handshake and a one-channel catalogue.
+  void OneServer(FakeHttp& http) {
+    WriteServers(u"http://one.test<EOF>");
+    http.Answer(u"http://one.test/pcAuth.action", kHandshakeOk);
+    http.Answer(u"http://one.test/pcTv.action", kOneChannel);
   }
 
   Text folder, config;
@@ -279,7 +297,7 @@ TEST_F(CliRunTest, LaterRequestsWithoutAnAnswerFail) {
   FakeHttp http;
   WriteServers(u"http://one.test<EOF>");
   http.Answer(u"http://one.test/pcAuth.action", "<auth><result>1</result><uuid>u-1</uuid></auth>");
-  http.Answer(u"http://one.test/pcTv.action", "<groups/>");
+  http.Answer(u"http://one.test/pcTv.action", kOneChannel);
   http.Fail(u"http://one.test/pcTvNotice.action");
   http.Fail(u"http://one.test/pcUpgrade.action");
   WriteLanguage(folder + u"/languages/language.xml", "No network");
@@ -297,6 +315,180 @@ TEST_F(CliRunTest, LaterRequestsWithoutAnAnswerFail) {
   http.Answer(u"http://one.test/pcUpgrade.action", "<html>Internal error</html>", 500);
   EXPECT_EQ(Run({"upgrade"}), kCliFailed);
   EXPECT_EQ(err, "kavrel-cli: LOGIN_FILEFORMAT_ERROR\n");  // the key: no language file
+}
+
+// --version, --help, -h and help name the tool, list the commands, and for
+// one command its synopsis and every option it takes; nothing is read or
+// sent for them, whatever else the line holds.
+TEST_F(CliRunTest, HelpAndVersion) {
+  FakeHttp http;
+  EXPECT_EQ(Run({"--version"}), kCliOk);
+  EXPECT_EQ(out, "kavrel-cli 1.5.0.5\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"help"}, {"frobnicate", "-h"}}) {
+    EXPECT_EQ(Run(args), kCliOk) << Joined(args);
+    EXPECT_EQ(out.rfind("usage: kavrel-cli", 0), 0u) << Joined(args);
+    EXPECT_NE(out.find("--verbose"), std::string::npos) << Joined(args);
+    EXPECT_EQ(err, "");
+  }
+  const struct {
+    const char* command;
+    std::vector<std::string> options;
+  } kCommands[] = {
+      {"play", {"--user", "--password", "--kind", "--pulses", "--pulse-interval"}},
+      {"userchannels", {"--user", "--password", "--kind", "--keyword", "--type", "--ascending"}},
+      {"upgrade", {"--current"}},
+      {"guide", {}},
+      {"login", {}},
+  };
+  for (const auto& c : kCommands) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{c.command, "--help"},
+                                                {c.command, "-h"}, {"help", c.command}}) {
+      EXPECT_EQ(Run(args), kCliOk) << Joined(args);
+      EXPECT_EQ(out.rfind(std::string("usage: kavrel-cli [OPTIONS] ") + c.command, 0), 0u) << out;
+      for (const std::string& option : c.options)
+        EXPECT_NE(out.find(option), std::string::npos) << Joined(args) << " lacks " << option;
+      EXPECT_NE(out.find("--config PATH"), std::string::npos) << Joined(args);
+    }
+  }
+  EXPECT_EQ(Run({"help", "nosuch"}), kCliBadUse);
+  EXPECT_TRUE(http.RequestedUrls().empty());
+}
+
+// play --pulses without --pulse-interval waits the login's "frequency"
+// between pulses, or the play flow's fall-back when the login gave none, 0
+// or a negative one; the pulses run and the account is signed out.
+TEST_F(CliRunTest, PulsesFallBackWithoutAFrequency) {
+  FakeHttp http;
+  OneServer(http);
+  http.Answer(u"http://one.test/pcFeeAuth.action",
+              "<r><status>1</status><url>" + TextToUtf8(EncodeStreamAddress(u"http://s/x.mp4")) +
+                  "</url><time>0</time></r>");
+  http.Answer(u"http://one.test/pcPluse.action", "<r><status>0</status><time>0</time></r>");
+  http.Answer(u"http://one.test/pcUserLogout.action", "<r><status>1</status></r>");
+  const struct {
+    const char* frequency;  // the login answer's element, or none
+    long long waitMs;
+  } kCases[] = {{nullptr, kFallbackPulsePeriodMs}, {"0", kFallbackPulsePeriodMs},
+                {"-5", kFallbackPulsePeriodMs}, {"1500", 1500}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.frequency ? c.frequency : "none");
+    http.Forget(u"http://one.test/pcUserLogin.action");
+    http.Answer(u"http://one.test/pcUserLogin.action",
+                std::string("<r><status>1</status>") +
+                    (c.frequency ? std::string("<frequency>") + c.frequency + "</frequency>" : "") +
+                    "</r>");
+    http.ClearRecords();
+    std::vector<long long> waits;
+    CliEnvironment environment;
+    environment.wait = [&waits](std::chrono::milliseconds d) { waits.push_back(d.count()); };
+    ASSERT_EQ(Run({"play", "1011", "--user", "u", "--password", "p", "--pulses", "2"}, environment),
+              kCliOk)
+        << err;
+    EXPECT_EQ(waits, (std::vector<long long>{c.waitMs, c.waitMs}));
+    EXPECT_EQ(http.RequestedUrls(u"http://one.test/pcPluse.action").size(), 2u);
+    EXPECT_EQ(http.RequestedUrls(u"http://one.test/pcUserLogout.action").size(), 1u);
+  }
+}
+
+// --verbose tells on stderr every request: address, server, time, HTTP
+// status, first bytes; a server without an answer and the move to the next.
+TEST_F(CliRunTest, VerboseTracesRequestsAndRotations) {
+  FakeHttp http;
+  WriteServers(u"http://one.test<EOF>http://two.test<EOF>");
+  http.Fail(u"http://one.test/");
+  http.Answer(u"http://two.test/pcAuth.action", kHandshakeOk);
+  http.Answer(u"http://two.test/pcTv.action", std::string(kOneChannel) + "\x01 and more bytes than eighty "
+                                                  "so that the trace cuts the answer short somewhere");
+  ASSERT_EQ(Run({"groups"}), kCliOk);
+  EXPECT_EQ(err, "") << "quiet without --verbose";
+
+  ASSERT_EQ(Run({"groups", "--verbose"}), kCliOk) << err;
+  EXPECT_EQ(out, "g1\tNews\tnews\n");
+  for (const char* expected :
+       {"kavrel-cli: GET http://one.test/pcAuth.action?terminal=2&ack=", "server http://one.test, ",
+        " ms, no answer", "no answer from http://one.test; trying the next server, http://two.test",
+        "kavrel-cli: GET http://two.test/pcTv.action?terminal=2&uuid=u-1\n  server http://two.test, ",
+        "HTTP 200, ", "bytes: <groups><group name=\"News\"", "...\n", "using server http://two.test"})
+    EXPECT_NE(err.find(expected), std::string::npos) << expected << "\n" << err;
+  ASSERT_EQ(Run({"groups", "--trace"}), kCliOk);
+  EXPECT_NE(err.find("HTTP 200"), std::string::npos);
+}
+
+// Failures are named for what happened.
+TEST_F(CliRunTest, FailuresSayWhatHappened) {
+  FakeHttp http;
+  OneServer(http);
+  const struct {
+    const char* name;
+    std::string handshake;
+    int httpStatus;
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  } kCases[] = {
+      {"handshake error page", "<html><h1>Internal Server Error</h1>", 500, {"handshake"}, kCliFailed, "",
+       "kavrel-cli: LOGIN_FILEFORMAT_ERROR\n"},
+      {"handshake not XML", "\x01garbage<<", 200, {"handshake"}, kCliFailed, "",
+       "kavrel-cli: LOGIN_FILEFORMAT_ERROR\n"},
+      {"handshake refused", "<auth><result>0</result></auth>", 200, {"handshake"}, kCliFailed, "",
+       "kavrel-cli: LOGIN_SERVICE_ERROR\n"},
+      {"unknown group", kHandshakeOk, 200, {"channels", "g9"}, kCliFailed, "",
+       "kavrel-cli: the catalogue has no group g9\n"},
+      {"unknown guide channel", kHandshakeOk, 200, {"guide", "day", "1", "999"}, kCliFailed, "",
+       "kavrel-cli: the catalogue has no channel with the id 999\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    http.Forget(u"http://one.test/pcAuth.action");
+    http.Answer(u"http://one.test/pcAuth.action", c.handshake, c.httpStatus);
+    EXPECT_EQ(Run(c.args), c.status);
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(err, c.err);
+  }
+
+  // A well-formed catalogue without channels is read, not a failure.
+  http.Forget(u"http://one.test/pcAuth.action");
+  http.Answer(u"http://one.test/pcAuth.action", kHandshakeOk);
+  http.Forget(u"http://one.test/pcTv.action");
+  http.Answer(u"http://one.test/pcTv.action", "<groups><group name=\"E\" id=\"g2\" classifyCode=\"e\"/></groups>");
+  EXPECT_EQ(Run({"groups"}), kCliOk) << err;
+  EXPECT_EQ(out, "g2\tE\te\n");
+  EXPECT_EQ(Run({"channels"}), kCliOk) << err;
+  EXPECT_EQ(out, "");
+
+  // The default config.ini (beside the program) missing fails as a missing
+  // --config does.
+  std::ostringstream o, e;
+  EXPECT_EQ(RunCli({u"groups"}, o, e), kCliBadUse);
+  EXPECT_EQ(e.str().rfind("kavrel-cli: cannot read the settings file ", 0), 0u) << e.str();
+}
+
+// A command that succeeded but whose sign-out failed ends with its own
+// status, 3: its rows stand, the reason is on stderr.
+TEST_F(CliRunTest, FailedSignOutAfterSuccessHasItsOwnStatus) {
+  FakeHttp http;
+  OneServer(http);
+  http.Answer(u"http://one.test/pcUserLogin.action", "<r><status>1</status></r>");
+  for (const bool answered : {false, true}) {
+    SCOPED_TRACE(answered);
+    http.Forget(u"http://one.test/pcUserLogout.action");
+    if (answered)
+      http.Answer(u"http://one.test/pcUserLogout.action", "<r><status>-1</status></r>");
+    else
+      http.Fail(u"http://one.test/pcUserLogout.action");
+    EXPECT_EQ(Run({"login", "store", "u", "p"}), kCliSignOutFailed);
+    EXPECT_EQ(out, "1\tLOGIN_OK\n");
+    EXPECT_EQ(err.rfind("kavrel-cli: the command succeeded, but signing out failed, the account may "
+                        "still be signed in: ",
+                        0),
+              0u)
+        << err;
+  }
+  // A command that failed keeps its failure; the sign-out is told besides.
+  http.Answer(u"http://one.test/pcFeeAuth.action", "<r><status>2</status></r>");
+  EXPECT_EQ(Run({"play", "1011", "--user", "u", "--password", "p"}), kCliFailed);
+  EXPECT_NE(err.find("signing out failed"), std::string::npos) << err;
 }
 
 }  // namespace
