@@ -38,6 +38,9 @@ UiRect PictureIn(const UiRect& r) {
   return UiRect{x, y, x + kPictureWidth, y + kPictureHeight};
 }
 
+// Marks the group rows the column added to "channeltype".
+constexpr std::uintptr_t kGroupRowTag = 0x47525550;
+
 char16_t Folded(char16_t c) { return static_cast<char16_t>(std::towlower(static_cast<wint_t>(c))); }
 
 bool StartsWithFolded(const Text& text, const Text& prefix) {
@@ -129,8 +132,15 @@ void ChannelColumn::FillGroups() {
   if (!combo) return;
   const std::vector<GroupRecord> groups = services_.catalog->Groups();
   if (groups.empty()) return;
+  // A reloaded catalogue replaces the groups of the previous one; the
+  // skin's own rows (all channels) stay in front.
+  for (int i = combo->GetItemCount(); i-- > 0;) {
+    CControlUI* row = combo->GetItemAt(i);
+    if (row->GetTag() == kGroupRowTag) combo->Remove(row);
+  }
   for (const GroupRecord& group : groups) {
     auto* item = new CListLabelElementUI();
+    item->SetTag(kGroupRowTag);
     item->SetName(group->id);
     item->SetText(group->name);
     item->SetMaxHeight(kItemHeight);

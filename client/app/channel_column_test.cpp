@@ -195,6 +195,10 @@ TEST_F(ChannelColumnTest, ListsGroupsAndChannels) {
   EXPECT_EQ(Texts(List(u"channellist")), (std::vector<Text>{u"Sport One", u"Science"}));
   Groups()->SelectItem(0);
   EXPECT_EQ(Texts(List(u"channellist")).size(), 4u);
+
+  // A catalogue shown again (WM_CATALOGUE_READY) does not list its groups twice.
+  column->ShowChannelList();
+  EXPECT_EQ(Texts(Groups()), (std::vector<Text>{Groups()->GetItemAt(0)->GetText(), u"News", u"Sport"}));
 }
 
 // With six groups or more the drop-down is seven rows high.
