@@ -385,7 +385,7 @@ bool CUpdateDownload::ReceiveFrom(const ReadFunction& read) {
   header.append(buffer.data(), static_cast<size_t>(n));
   size_t blank;
   while ((blank = header.find("\r\n\r\n")) == std::string::npos) {
-    if (header.size() >= kMaxHeaderBytes) return Fail(file);
+    if (header.size() >= kMaxHeaderBytes || (stop_ && stop_->load())) return Fail(file);
     n = read(buffer.data(), std::min(kReadBufferBytes, kMaxHeaderBytes - header.size()));
     if (n <= 0) return Fail(file);
     header.append(buffer.data(), static_cast<size_t>(n));
@@ -405,6 +405,7 @@ bool CUpdateDownload::ReceiveFrom(const ReadFunction& read) {
   if (!body.Feed(header.data() + blank + 4, header.size() - blank - 4)) return Fail(file);
   header = std::string();
   while (!body.Done()) {
+    if (stop_ && stop_->load()) return Fail(file);
     n = read(buffer.data(), buffer.size());
     if (n < 0) return Fail(file);
     if (n == 0) break;
