@@ -45,6 +45,7 @@ ZORVPlayerWnd::ZORVPlayerWnd(MainWindowServices services)
 ZORVPlayerWnd::~ZORVPlayerWnd() {
   tray_.Delete();
   if (m_hWnd && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
+  ReleaseOwnedParts();
 }
 
 // --- creation ---------------------------------------------------------------
@@ -609,9 +610,15 @@ void ZORVPlayerWnd::CloseInOrder() {
 }
 
 void ZORVPlayerWnd::OnFinalMessage(HWND) {
+  // The player control goes with the window. The parts with threads wait for
+  // ReleaseOwnedParts: a worker sending to this window now would wait for
+  // this thread while this thread waited for the worker.
   if (player_) player_->Free();
-  player_.reset();
+}
+
+void ZORVPlayerWnd::ReleaseOwnedParts() {
   column_.reset();
+  player_.reset();
   guide_.reset();
   upgrade_.reset();
   ads_.reset();

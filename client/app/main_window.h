@@ -18,8 +18,9 @@
 // only a window can (timers, the login window, the loading picture).
 //
 // Ownership: the window owns the player host, the programme guide, the
-// upgrade check, the advertisement manager and the channel column and frees
-// them after its window is destroyed; the usage reporter it makes lives for
+// upgrade check, the advertisement manager and the channel column; the
+// player control goes with the window, the rest in ReleaseOwnedParts once
+// the window is gone; the usage reporter it makes lives for
 // the process; catalogue, login session and settings are the process's.
 // Threads: the user-interface thread only; background work reaches the
 // window through posted or sent messages.
@@ -73,6 +74,12 @@ class ZORVPlayerWnd : public CSkinnedWindow, public ChannelColumnWindow {
  public:
   explicit ZORVPlayerWnd(MainWindowServices services);
   ~ZORVPlayerWnd() override;
+
+  // Frees the player host, the programme guide, the upgrade check, the
+  // advertisement manager and the channel column. Call once the window is
+  // destroyed (the message loop has ended): their workers may still send to
+  // the window until its handle is gone.
+  void ReleaseOwnedParts();
 
   // The splash thread to end (WM_QUIT) when the creation is done; 0: none.
   void SetSplashThread(DWORD threadId) { splashThreadId_ = threadId; }

@@ -62,6 +62,7 @@ int RunClient(HINSTANCE instance, const Effects& effects) {
     // Ends with WM_QUIT, which the main window posts when it is destroyed.
     CPaintManagerUI::MessageLoop();
   }
+  window->ReleaseOwnedParts();
   ::OleUninitialize();
   return 0;
 }
