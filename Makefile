@@ -1,5 +1,5 @@
 # Kavrel's entry point. On a fresh machine:
-#   make demo   runs the client's conversation with the service emulator
+#   make demo   runs the client under Wine against the service emulator
 #   make test   installs what is missing, builds everything and runs every test
 .PHONY: all setup native native-asan win64 win32 fuzz emulator check-native check-asan check-win32 check-win64 test demo clean
 
@@ -41,7 +41,8 @@ test: check-native check-asan check-win32 win64
 	@bash scripts/fuzz.sh smoke
 	@echo "make test: all passed"
 
-demo: native
+# The real client runs under Wine: the demo needs the release build too.
+demo: native win32
 	@bash scripts/demo.sh
 
 clean:

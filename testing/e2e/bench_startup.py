@@ -17,6 +17,7 @@ from main_window import MAIN_WINDOW_TITLE, caption_buttons
 
 STAND_IN_TITLE = "^Kavrel stand-in$"
 WINDOW_TIMEOUT_S = 60
+SETTLE_S = 2
 
 
 def time_to_window(run, program, title, close):
@@ -27,6 +28,9 @@ def time_to_window(run, program, title, close):
     window = e2e.wait_until(lambda: run.find_windows(name=title), WINDOW_TIMEOUT_S, interval=0.01,
                             what=f"the window of {program.name}")[0]
     seconds = time.monotonic() - started
+    # Not measured: the program settles (a click while the window is still
+    # being built can be lost), then it is closed as a viewer closes it.
+    time.sleep(SETTLE_S)
     close(window)
     try:
         run.wait_exit(process, timeout=20)
