@@ -12,6 +12,7 @@
 
 #include "client/app/player_host.h"
 #include "client/app/testing/fake_service.h"
+#include "client/app/testing/main_skin.h"
 #include "client/app/testing/recording_player.h"
 #include "client/app_rules/tray_icon_record.h"
 #include "client/foundation/stream_cipher.h"
@@ -19,7 +20,6 @@
 #include "common/platform/program_folder.h"
 #include "common/platform/testing/fake_effects.h"
 #include "common/text/format.h"
-#include "ui/builder.h"
 
 namespace kavrel {
 namespace {
@@ -89,13 +89,7 @@ class ChannelColumnTest : public ::testing::Test {
     playerClass = std::make_unique<RecordingPlayerClass>(playerLog);
     mainWindow = ::CreateWindowExW(0, L"STATIC", L"main", WS_POPUP | WS_VISIBLE, 0, 0, 936, 600, nullptr, nullptr,
                                    nullptr, nullptr);
-    CControlManagerUI::SetResourcePath(AsciiToText(KAVREL_SOURCE_DIR "/install/skin/Default/"));
-    CDialogBuilder builder;
-    CControlUI* root = builder.Create(u"MainUI.xml", &pm);
-    ASSERT_NE(root, nullptr);
-    pm.AttachDialog(root);
-    pm.SetClientSize(UiSize{936, 600});
-    pm.UpdateLayout(true);
+    ASSERT_TRUE(LoadMainSkin(pm));
     pm.AddNotifier(&sink);
   }
   void TearDown() override {

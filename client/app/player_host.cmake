@@ -18,8 +18,8 @@ target_compile_definitions(kavrel_player_host PRIVATE KAVREL_PLAYER_CLSID="${KAV
 
 # Test support: the recording stand-in player and the fake service.
 kavrel_library(kavrel_app_testing
-  SOURCES testing/recording_player.cpp testing/fake_service.cpp testing/modal_step.cpp
-  LIBS kavrel_service ole32 oleaut32 uuid user32 ${KAVREL_GTEST_LIBS})
+  SOURCES testing/recording_player.cpp testing/fake_service.cpp testing/modal_step.cpp testing/main_skin.cpp
+  LIBS kavrel_service kavrel_ui_core ole32 oleaut32 uuid user32 ${KAVREL_GTEST_LIBS})
 target_compile_definitions(kavrel_app_testing PRIVATE KAVREL_SOURCE_DIR="${KAVREL_SOURCE_ROOT}")
 
 kavrel_test(kavrel_player_host_test

@@ -15,6 +15,7 @@
 #include "client/app/channel_column.h"
 #include "client/app/login_windows.h"
 #include "client/app/player_host.h"
+#include "client/app/testing/main_skin.h"
 #include "client/app/testing/modal_step.h"
 #include "client/app/testing/recording_player.h"
 #include "client/app_rules/tray_icon_record.h"
@@ -26,7 +27,6 @@
 #include "common/platform/program_folder.h"
 #include "common/platform/testing/fake_effects.h"
 #include "tools/service-emulator/harness/emulator_process.h"
-#include "ui/builder.h"
 #include "ui/testing/window_driver.h"
 
 namespace kavrel {
@@ -80,7 +80,6 @@ class WatchEmulatorTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
     SetProgramFolder(AsciiToText(KAVREL_SOURCE_DIR "/install/"));
-    CControlManagerUI::SetResourcePath(AsciiToText(KAVREL_SOURCE_DIR "/install/skin/Default/"));
     static std::atomic<int> count{0};
     settingsPath_ = AsciiToText(::testing::TempDir() + "kavrel_watch_emulator_" +
                                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
@@ -106,12 +105,7 @@ class WatchEmulatorTest : public ::testing::Test {
     player_->SetSleeper([](unsigned) {});
     player_->StartIn(mainWindow_);
 
-    CDialogBuilder builder;
-    CControlUI* root = builder.Create(u"MainUI.xml", &pm_);
-    ASSERT_NE(root, nullptr);
-    pm_.AttachDialog(root);
-    pm_.SetClientSize(UiSize{936, 600});
-    pm_.UpdateLayout(true);
+    ASSERT_TRUE(LoadMainSkin(pm_));
 
     loginContext_ = LoginContext{session_.get(), settings_.get(), mainWindow_, &owner_, fakes_.AsEffects()};
     window_ = std::make_unique<LoginOpeningWindow>(loginContext_);
