@@ -384,6 +384,16 @@ TEST_F(MainWindowTest, LoginDoneShowsTheAccountAndLogoutOutcomesDiffer) {
   EXPECT_EQ(fakes.messageBoxes.shown.size(), 1u);
 }
 
+TEST_F(MainWindowTest, ACatalogueReadyAfterAReloadShowsTheChannelsAgain) {
+  Create();
+  auto* list = driver->FindAs<CListUI>(u"channellist");
+  list->RemoveAll();
+  window->SendMessage(WM_CATALOGUE_READY, 0, 0);
+  EXPECT_EQ(list->GetItemCount(), 1);
+  EXPECT_EQ(service.session().Server(), service.catalog().currentServer());
+  EXPECT_EQ(service.session().Uuid(), service.catalog().uuid());
+}
+
 TEST_F(MainWindowTest, ClosingRemovesTheTrayIconLogsOutAndStartsAdvertise) {
   PutProgram("Advertise.exe");
   Create();
