@@ -355,7 +355,9 @@ CControlUI* CContainerUI::FindControl(UiPoint p) {
   for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
     if (CControlUI* found = (*it)->FindControl(p)) return found;
   }
-  return pos_.Contains(p) ? this : nullptr;
+  // A container that takes no mouse lets the point through its empty area
+  // to what lies beneath (float containers stacked over one rectangle).
+  return pos_.Contains(p) && mouseEnabled_ ? this : nullptr;
 }
 
 CControlUI* CContainerUI::Find(const std::function<bool(CControlUI*)>& visit) {

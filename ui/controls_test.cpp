@@ -112,6 +112,21 @@ TEST_F(UiFixture, FindByPointReturnsTheDeepestVisibleControl) {
   EXPECT_EQ(manager.FindControl(UiPoint{500, 10}), nullptr);
 }
 
+// Two float containers over one rectangle: the upper one, when it takes no
+// mouse, lets clicks beside its own children through to the lower one's.
+TEST_F(UiFixture, ContainersWithoutMouseLetPointsThrough) {
+  Load(u"<Container name='root'>"
+       u"<Container name='lower' float='true' pos='0,0,200,100'><Button name='under' float='true' pos='0,0,50,50'/>"
+       u"</Container>"
+       u"<Container name='upper' float='true' pos='0,0,200,100' mouse='false'>"
+       u"<Button name='over' float='true' pos='100,0,150,50'/></Container></Container>");
+  EXPECT_EQ(manager.FindControl(UiPoint{10, 10}), Find(u"under"));
+  EXPECT_EQ(manager.FindControl(UiPoint{110, 10}), Find(u"over"));
+  EXPECT_EQ(manager.FindControl(UiPoint{10, 80}), Find(u"lower"));
+  Find(u"upper")->SetMouseEnabled(true);
+  EXPECT_EQ(manager.FindControl(UiPoint{10, 10}), Find(u"upper"));
+}
+
 TEST_F(UiFixture, ButtonClicksOnlyWhenReleasedOverIt) {
   Load(u"<HorizontalLayout><Button name='ok'/><Button name='off' enabled='false'/></HorizontalLayout>");
   CControlUI* ok = Find(u"ok");
