@@ -495,6 +495,29 @@ TEST_F(CliProgramTest, FailedSignOutAfterSuccess) {
             "in: The service cannot be reached. Please check your network connection.\n");
 }
 
+// Answers the client reads through as the client does: an HTTP error status
+// with a valid document (the status is not judged), a body trickled a few
+// bytes at a time, and a login refused once by the answer sequence.
+TEST_F(CliProgramTest, ClientReadsThroughStatusTrickleAndSequence) {
+  ASSERT_TRUE(emulator_->SetFaultJson("primary", "pcTv.action", R"({"mode": "status", "httpStatus": 503})"));
+  Outcome o = Cli({"groups"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "g1\t뉴스 News\tnews\ng2\tMovies\tmovies\n");
+
+  ASSERT_TRUE(emulator_->SetFaultJson("primary", "pcUpgrade.action", R"({"mode": "trickle", "bytesPerSec": 400})"));
+  o = Cli({"upgrade", "--current", "1.5.0.6"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "1.5.0.6\t0\tno\t새 버전 1.5.0.6\n");
+
+  ASSERT_TRUE(emulator_->SetSequence("pcUserLogin.action", "[-4]"));
+  o = Cli({"login", "store", "store", "store123"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "-4\tThis account has been blocked. Please contact customer service.\n");
+  o = Cli({"login", "store", "store", "store123"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "1\tSigned in.\n");
+}
+
 TEST_F(CliProgramTest, BadUseExitsWithTwo) {
   const Outcome o = Cli({"channels", "g1", "g2"});
   EXPECT_EQ(o.status, 2);

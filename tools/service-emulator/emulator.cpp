@@ -543,6 +543,7 @@ void Emulator::Impl::HandleRequest(Front& front, const httplib::Request& req,
   const std::optional<ScriptedAnswer> scripted = NextScripted(endpoint);
   if (scripted && (scripted->fault.mode != FaultMode::kNone || scripted->fault.delayMs > 0))
     fault = scripted->fault;
+  if (scripted && scripted->hasStatus) request.scriptedStatus = scripted->status;
 
   json entry = {{"server", front.config.name}, {"port", front.port}, {"method", req.method},
                 {"path", "/" + endpoint}, {"query", RawQuery(req.target)},

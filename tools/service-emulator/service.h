@@ -27,6 +27,10 @@ struct ServiceRequest {
   std::map<std::string, std::string> params;
   std::string body;
   std::string host;  // the Host header: base of the addresses put in answers
+  // A status the answer sequence gives this request. A login or logout with
+  // a scripted status other than 1 changes nothing at the service, so that
+  // the next request meets the state the client believes in.
+  std::optional<int> scriptedStatus;
 };
 
 struct ServiceAnswer {
