@@ -123,13 +123,12 @@ void CLoginDlg::SetError(const Text& text) {
   if (CControlUI* label = FindControl(u"errmsg")) label->SetText(text);
 }
 
-bool CLoginDlg::OnMessage(UINT msg, WPARAM, LPARAM, LRESULT&) {
-  // The viewer starts typing at once: the focus goes to the user id box of
-  // the selected tab whenever the window is shown.
-  if (msg == WM_SHOWWINDOW || msg == WM_ACTIVATE) {
-    if (CControlUI* edit = FindControl(ControlsOf(form_.ActiveTab()).userId)) {
-      if (!edit->IsFocused()) edit->SetFocus();
-    }
+bool CLoginDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT&) {
+  // The viewer starts typing at once: when the window is shown or activated
+  // with no box focused, the focus goes to the selected tab's user id box.
+  if ((msg == WM_SHOWWINDOW && wParam) || (msg == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE)) {
+    CControlUI* edit = FindControl(ControlsOf(form_.ActiveTab()).userId);
+    if (edit && !PaintManager().GetFocus()) edit->SetFocus();
   }
   return false;
 }
