@@ -167,11 +167,13 @@ void UpdateRunFlow::OnProgress(std::uintptr_t bytes, std::intptr_t contentLength
   const double share = static_cast<double>(bytes) / static_cast<double>(total) * 100.0;
   const int percent = static_cast<int>(std::min(share, 100.0));
   screen_.fileBar.position = percent;
-  screen_.status = Format(Look(update_keys::kProgress), CurrentFileName(), percent);
+  // The description's own progress comes before any file start.
+  screen_.status = Format(Look(update_keys::kProgress), currentFile_.empty() ? CurrentFileName() : currentFile_,
+                          percent);
 }
 
 RunAction UpdateRunFlow::OnNotice(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
-                                  std::uint32_t nowMs) {
+                                  std::uint32_t nowMs, const Text& fileName) {
   if (state_ == RunState::Closed) return RunAction::None;
   switch (message) {
     case WM_UPD_LINKING:
@@ -192,6 +194,8 @@ RunAction UpdateRunFlow::OnNotice(unsigned message, std::uintptr_t wParam, std::
       const std::uintptr_t entries = static_cast<std::uintptr_t>(lParam);
       const std::uintptr_t missing = entries > downloaded ? entries - downloaded : 0;
       screen_.status = Format(Look(update_keys::kSucceeded), downloaded, missing);
+      // The bar shows the files that arrived, the last one included.
+      screen_.filesBar.position = BarValue(downloaded);
       if (downloaded == entries && (state_ == RunState::Downloading || state_ == RunState::Stalled)) {
         screen_.fileCount = Look(update_keys::kEnded);
         Enter(RunState::Replacing);
@@ -205,7 +209,8 @@ RunAction UpdateRunFlow::OnNotice(unsigned message, std::uintptr_t wParam, std::
       filesDone_ = wParam;
       screen_.filesBar.position = BarValue(filesDone_);
       screen_.fileCount = Format(u"%d/%d", wParam, static_cast<std::uintptr_t>(lParam));
-      screen_.status = Format(Look(update_keys::kFileAdd), CurrentFileName());
+      currentFile_ = fileName.empty() ? CurrentFileName() : fileName;
+      screen_.status = Format(Look(update_keys::kFileAdd), currentFile_);
       AddLog(screen_.status);
       break;
     }

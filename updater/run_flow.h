@@ -144,9 +144,13 @@ class UpdateRunFlow {
 
   // A worker's message (WM_UPD_LINKING ... WM_UPD_SERVERLIST_FAILED; see
   // run_messages.h). `nowMs` is the tick count of the moment it is handled
-  // (milliseconds, wrapping at 2^32), used by the speed. Unknown messages
-  // and anything after closing are ignored.
-  RunAction OnNotice(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::uint32_t nowMs);
+  // (milliseconds, wrapping at 2^32), used by the speed. `fileName` is the
+  // name carried with a WM_UPD_FILE_START (FileStartNames); without one the
+  // process-wide current name is read. Progress texts name the file of the
+  // last WM_UPD_FILE_START. Unknown messages and anything after closing are
+  // ignored.
+  RunAction OnNotice(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::uint32_t nowMs,
+                     const Text& fileName = Text());
 
   // The version check read the server version.
   void OnServerVersion(const Text& version);
@@ -202,6 +206,7 @@ class UpdateRunFlow {
   std::uint32_t speedClock_ = 0;
   std::uintptr_t lastBytes_ = 0;
   std::uintptr_t filesDone_ = 0;
+  Text currentFile_;  // the file of the last WM_UPD_FILE_START
 };
 
 // The updater's single-instance marker.

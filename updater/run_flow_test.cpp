@@ -104,15 +104,15 @@ TEST(UpdateRunFlowTest, EachNoticeShowsItsTexts) {
       {"request failed", RunState::Downloading, WM_UPD_FAILED, 0, 0, RunState::Downloading,
        RunAction::None, u"failed", nullptr, u"failed", {0, 100, 0}},
       {"all downloaded", RunState::Downloading, WM_UPD_DOWNLOADS_DONE, 3, 3, RunState::Replacing,
-       RunAction::StartReplacement, u"3 ok 0 missing", u"ended", nullptr, {0, 100, 0}},
+       RunAction::StartReplacement, u"3 ok 0 missing", u"ended", nullptr, {0, 100, 3}},
       {"empty plan", RunState::Downloading, WM_UPD_DOWNLOADS_DONE, 0, 0, RunState::Replacing,
        RunAction::StartReplacement, u"0 ok 0 missing", u"ended", nullptr, {0, 100, 0}},
       {"downloads missing", RunState::Downloading, WM_UPD_DOWNLOADS_DONE, 1, 3, RunState::Stalled,
-       RunAction::None, u"1 ok 2 missing", u"failed", nullptr, {0, 100, 0}},
+       RunAction::None, u"1 ok 2 missing", u"failed", nullptr, {0, 100, 1}},
       {"replaced", RunState::Replacing, WM_UPD_REPLACED, 1, 0, RunState::Done,
-       RunAction::ShowFinalMessage, nullptr, nullptr, nullptr, {0, 100, 0}},
+       RunAction::ShowFinalMessage, nullptr, nullptr, nullptr, {0, 100, 1}},
       {"replacement failed", RunState::Replacing, WM_UPD_REPLACED, 0, 0, RunState::Stalled,
-       RunAction::None, u"failed", nullptr, u"failed", {0, 100, 0}},
+       RunAction::None, u"failed", nullptr, u"failed", {0, 100, 1}},
       {"unknown message", RunState::Checking, kWmUser + 4103, 1, 1, RunState::Checking,
        RunAction::None, nullptr, nullptr, nullptr, {0, 100, 0}},
   };
@@ -189,6 +189,20 @@ TEST(UpdateRunFlowTest, ProgressShowsSpeedAndPercent) {
   // More bytes than announced fills the bar, no further.
   g.flow.OnNotice(WM_UPD_PROGRESS, 300, 100, 0x00001000u);
   EXPECT_EQ(g.flow.Screen().fileBar.position, 100);
+}
+
+// The update thread may already be on a later file when the window handles
+// a file start: the texts name the file the notice was posted for.
+TEST(UpdateRunFlowTest, FileTextsNameTheFileOfTheNotice) {
+  FlowFixture f;
+  f.DriveTo(RunState::Downloading);
+  SetCurrentFileName(u"b.dll");  // the thread moved on
+  f.flow.OnNotice(WM_UPD_FILE_START, 0, 2, 0, u"a.dll");
+  EXPECT_EQ(U8(f.flow.Screen().status), "add a.dll");
+  EXPECT_EQ(U8(f.flow.LogInOrderAdded().back()), "10:20:30 add a.dll");
+  f.flow.OnNotice(WM_UPD_PROGRESS, 0, 10, 0);
+  f.flow.OnNotice(WM_UPD_PROGRESS, 5, 10, 100);
+  EXPECT_EQ(U8(f.flow.Screen().status), "a.dll 50%");
 }
 
 // Which controls each state enables; Cancel only goes while files are replaced.

@@ -34,6 +34,23 @@ std::vector<CUpdateServer> VersionCheckResults::TakeServers() {
   return out;
 }
 
+bool FileStartNames::Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  if (message != WM_UPD_FILE_START) return window_.Post(message, wParam, lParam);
+  std::lock_guard<std::mutex> lock(mutex_);
+  names_.push_back(CurrentFileName());
+  if (window_.Post(message, wParam, lParam)) return true;
+  names_.pop_back();
+  return false;
+}
+
+Text FileStartNames::TakeFileName() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (names_.empty()) return Text();
+  Text name = std::move(names_.front());
+  names_.pop_front();
+  return name;
+}
+
 bool FetchDocument(const Text& url, const CUpdateConfig& config, MessageTarget* notify,
                    const std::atomic<bool>* stop, Text& path) {
   CUpdateDownload download(url);

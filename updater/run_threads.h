@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -45,6 +46,28 @@ class VersionCheckResults {
   mutable std::mutex mutex_;
   Text serverVersion_;
   std::vector<CUpdateServer> servers_;
+};
+
+// Forwards every notice to the window and keeps, for each WM_UPD_FILE_START
+// it forwards, the current file name of that moment. The plan download sets
+// the process-wide name just before posting the notice, but the window may
+// handle the notice after the next file has begun; it takes the names from
+// here, in the order of the notices. Any thread.
+class FileStartNames final : public MessageTarget {
+ public:
+  explicit FileStartNames(MessageTarget& window) : window_(window) {}
+  bool Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+  std::intptr_t Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
+    return window_.Send(message, wParam, lParam);
+  }
+  bool Exists() const override { return window_.Exists(); }
+  // The name of the oldest file start not yet taken; empty when none is left.
+  Text TakeFileName();
+
+ private:
+  MessageTarget& window_;
+  std::mutex mutex_;
+  std::deque<Text> names_;
 };
 
 // Downloads the document at `url` into the update folder under the name its

@@ -10,6 +10,7 @@
 #include "updater/run_flow.h"
 #include "updater/run_messages.h"
 #include "updater/testing/routed_http_server.h"
+#include "updater/update_download.h"
 
 namespace kavrel {
 namespace {
@@ -211,6 +212,25 @@ TEST_F(RunThreadsTest, StopEndsTheDownloadBetweenReads) {
   EXPECT_LT(partial.size(), 100600u);
   EXPECT_TRUE(partial == head.substr(0, partial.size())) << "the partial file holds other bytes";
   EXPECT_EQ(Read(root_ + u"a.dll"), "old a");
+}
+
+// Each file start keeps the name current when it was posted; a refused
+// post keeps none.
+TEST(FileStartNamesTest, CarriesTheNameOfEachFileStart) {
+  RecordingMessageTarget window;
+  FileStartNames names(window);
+  SetCurrentFileName(u"a.dll");
+  EXPECT_TRUE(names.Post(WM_UPD_FILE_START, 0, 2));
+  EXPECT_TRUE(names.Post(WM_UPD_PROGRESS, 10, 20));
+  SetCurrentFileName(u"b.dll");
+  EXPECT_TRUE(names.Post(WM_UPD_FILE_START, 1, 2));
+  window.SetExists(false);
+  SetCurrentFileName(u"c.dll");
+  EXPECT_FALSE(names.Post(WM_UPD_FILE_START, 2, 3));
+  EXPECT_EQ(Numbers(window.Messages()), (std::vector<unsigned>{WM_UPD_FILE_START, WM_UPD_PROGRESS, WM_UPD_FILE_START}));
+  EXPECT_EQ(TextToUtf8(names.TakeFileName()), "a.dll");
+  EXPECT_EQ(TextToUtf8(names.TakeFileName()), "b.dll");
+  EXPECT_EQ(TextToUtf8(names.TakeFileName()), "");
 }
 
 TEST_F(RunThreadsTest, ReplacementReportsFailure) {

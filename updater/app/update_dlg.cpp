@@ -100,7 +100,8 @@ INT_PTR CUpdateDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       flow_.OnServersListed(workers_->results.TakeServers());
     } else {
       if (message == WM_UPD_REPLACED && replaceThread_.joinable()) replaceThread_.join();
-      const RunAction action = flow_.OnNotice(message, wParam, lParam, ::GetTickCount());
+      const Text fileName = message == WM_UPD_FILE_START ? workers_->target.TakeFileName() : Text();
+      const RunAction action = flow_.OnNotice(message, wParam, lParam, ::GetTickCount(), fileName);
       Show();
       Perform(action);
       return TRUE;
@@ -211,6 +212,13 @@ void CUpdateDlg::Perform(RunAction action) {
     case RunAction::StartReplacement:
       // The update thread posted its last notice; it is ending.
       if (updateThread_.joinable()) updateThread_.join();
+      if (!workers_ || !workers_->plan) {
+        // No plan to replace (a notice without an update): nothing was put in place.
+        const RunAction next = flow_.OnNotice(WM_UPD_REPLACED, 0, 0, ::GetTickCount());
+        Show();
+        Perform(next);
+        return;
+      }
       replaceThread_ = std::thread([workers = workers_] { ReplaceThread(*workers->plan, workers->target); });
       return;
     case RunAction::ShowFinalMessage: {

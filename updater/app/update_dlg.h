@@ -64,8 +64,9 @@ class CUpdateDlg {
   // What the worker threads share with the window; each thread holds a
   // share, so a thread left running at exit never uses a freed object.
   struct Workers {
-    explicit Workers(HWND window) : target(window) {}
-    WindowMessageTarget target;
+    explicit Workers(HWND window) : window(window), target(this->window) {}
+    WindowMessageTarget window;
+    FileStartNames target;  // the window, with the name of each file start
     VersionCheckResults results;
     std::atomic<bool> stop{false};
     std::atomic<bool> updateEnded{false};

@@ -325,15 +325,28 @@ TEST_F(UpdateDlgServerTest, UpdateRunsToTheFinalMessage) {
   EXPECT_EQ(::SendDlgItemMessageW(window, IDC_LOG_LIST, LB_GETCURSEL, 0, 0), 1);
   for (const Text& line : log) EXPECT_EQ(line[2], u':') << U8(line);
 
+  std::vector<Text> finalLog;
+  effects_.messageBoxes.onShow = [&, first = effects_.messageBoxes.onShow](const MessageBoxRequest& r) {
+    first(r);
+    finalLog = ListLines(window, IDC_LOG_LIST, LB_GETCOUNT, LB_GETTEXT);
+  };
   ::SendMessageW(::GetDlgItem(window, IDOK), BM_CLICK, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(window); })) << RunStateName(State());
+  // Each file is logged once, by its own name, however fast they came.
+  int added[2] = {0, 0};
+  for (const Text& line : finalLog) {
+    added[0] += U8(line).find(" add a.dll") != std::string::npos;
+    added[1] += U8(line).find(" add b.txt") != std::string::npos;
+  }
+  EXPECT_EQ(added[0], 1);
+  EXPECT_EQ(added[1], 1);
   ASSERT_EQ(effects_.messageBoxes.shown.size(), 1u);
   EXPECT_EQ(U8(effects_.messageBoxes.shown[0].text), "Updated");
   EXPECT_EQ(U8(effects_.messageBoxes.shown[0].caption), "Info");
   EXPECT_EQ(effects_.messageBoxes.shown[0].icon, MessageIcon::None);
   EXPECT_EQ(U8(atFinalBox[IDC_STATUS]), "2 ok 0 missing");
   EXPECT_EQ(U8(atFinalBox[IDC_FILE_COUNT]), "ended");
-  EXPECT_EQ(filesBarAtFinalBox, 1);  // the last file started with one done
+  EXPECT_EQ(filesBarAtFinalBox, 2);
   ExpectClientStarted();
   EXPECT_EQ(Read(root_ + u"a.dll"), "new a");
   EXPECT_EQ(Read(root_ + u"b.txt"), "new b");
