@@ -1,20 +1,25 @@
 # The host of the stream player control.
 #
-# KAVREL_PLAYER_CLSID is the class identifier of the control the client
-# creates, "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}". The default is our own
-# player control (player/); another player serving the same dispatch ids can
-# be chosen at configure time with -DKAVREL_PLAYER_CLSID=...
-set(KAVREL_PLAYER_CLSID "{C549686C-CF54-43BB-8B4B-B279CDAC7942}" CACHE STRING
-    "Class identifier of the stream player control hosted by the client")
+# KAVREL_PLAYER_CLASS_ID chooses the class identifier of the control the
+# client creates, "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}", for another
+# player serving the same dispatch ids (-DKAVREL_PLAYER_CLASS_ID=...). Empty,
+# the default, means our own player control, kavrel_player.dll, whose
+# identifier player/player_clsid.h gives.
+set(KAVREL_PLAYER_CLASS_ID "" CACHE STRING
+    "Class identifier of the stream player control hosted by the client; empty: our own player control")
+set(_player_clsid "${KAVREL_PLAYER_CLASS_ID}")
+if(_player_clsid STREQUAL "")
+  set(_player_clsid "{B7E66DC5-7AB6-43B3-A9F0-784BCB9B6393}")  # player/player_clsid.h
+endif()
 set(_hex4 "[0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]")
-if(NOT KAVREL_PLAYER_CLSID MATCHES "^\\{${_hex4}${_hex4}-${_hex4}-${_hex4}-${_hex4}-${_hex4}${_hex4}${_hex4}\\}$")
-  message(FATAL_ERROR "KAVREL_PLAYER_CLSID must have the form {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}, not '${KAVREL_PLAYER_CLSID}'")
+if(NOT _player_clsid MATCHES "^\\{${_hex4}${_hex4}-${_hex4}-${_hex4}-${_hex4}-${_hex4}${_hex4}${_hex4}\\}$")
+  message(FATAL_ERROR "KAVREL_PLAYER_CLASS_ID must have the form {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}, not '${_player_clsid}'")
 endif()
 
 kavrel_library(kavrel_player_host
   SOURCES player_host.cpp
   LIBS kavrel_ui kavrel_service)
-target_compile_definitions(kavrel_player_host PRIVATE KAVREL_PLAYER_CLSID="${KAVREL_PLAYER_CLSID}")
+target_compile_definitions(kavrel_player_host PRIVATE KAVREL_PLAYER_CLSID="${_player_clsid}")
 
 # Test support: the recording stand-in player and the fake service.
 kavrel_library(kavrel_app_testing

@@ -13,8 +13,8 @@
 // ready wait runs its full length and the client goes on without video;
 // each later play tries the creation again.
 //
-// The class identifier is a build setting (KAVREL_PLAYER_CLSID, see
-// client/app/player_host.cmake). The sleeper of the ready wait is injectable
+// The class identifier is a build setting (KAVREL_PLAYER_CLASS_ID, see
+// client/app/player_host.cmake), by default our own player control. The sleeper of the ready wait is injectable
 // so tests count the polls instead of waiting.
 //
 // Threads: everything runs on the main window's thread, which has COM
