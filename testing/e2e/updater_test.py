@@ -3,7 +3,8 @@
 installation folder with "kavrel.exe" as its command line, against the
 emulator's update server, driven through the X display.
 
-  update  Update pressed with the mouse; the plan's files in place, their
+  update  a second start while the window is open ends by itself; Update
+          pressed with the mouse; the plan's files in place, their
           backups gone, update.ini at the new version, the final message box
           answered, the client (a stand-in that records its starts) started.
   cancel  a throttled server; Cancel pressed with the mouse mid-download:
@@ -105,6 +106,13 @@ def update_flow(run, args):
     original_client = install.path("kavrel.exe").read_bytes()
     run.xdotool("windowraise", window.id)
     window.screenshot("update-ready")
+    # A second start while the window is open brings that window forward and ends.
+    second = run.start(install.path("renewick.exe"), "kavrel.exe", cwd=install.folder,
+                       log_name="renewick-second")
+    e2e.check(run.wait_exit(second, 20) == 0, "a second renewick.exe did not end by itself")
+    e2e.check([w.id for w in run.find_windows(name=CAPTION)] == [window.id],
+              "a second start showed a window of its own")
+    e2e.check(install.starts_of("kavrel.exe") == [], "a second start started the client")
     press_update(run, emulator, window)
     emulator.wait_request("/update/files/0/channels.dat", 10)
     time.sleep(1.0)
