@@ -450,7 +450,16 @@ bool InstallPackage(const std::string& archive, const Text& zipFileGiven, const 
     return abandon();
 
   const bool hadPrevious = FolderExists(target);
-  if (hadPrevious && !MoveFileTo(target, previous)) return abandon();
+  if (hadPrevious && !MoveFileTo(target, previous)) {
+    // Windows refuses to move a folder while a file in it is open (the side
+    // view may be showing the installed page). The new package is known to
+    // unpack whole, so it is unpacked over the installed one instead.
+    const ExtractResult over = ExtractPackage(stagedZip, target, limits);
+    const bool installed = over.opened && over.refused == PackageRefusal::kNone &&
+                           over.extracted > 0 && WriteWholeFile(zipFile, archive);
+    abandon();
+    return installed;
+  }
   if (!MoveFileTo(staging, target)) {
     if (hadPrevious) MoveFileTo(previous, target);
     return abandon();

@@ -72,9 +72,11 @@ ExtractResult ExtractPackage(const Text& zipFile, const Text& folder,
 // are written under a temporary name and unpacked into a fresh folder beside
 // `folder`; only when the archive unpacked whole (a readable archive within
 // its limits, at least one entry written) does that folder replace `folder`
-// and the archive take the name `zipFile`. Otherwise, or when the swap
-// fails, the previous folder and archive stay untouched and nothing of the
-// attempt is left behind. True when the new package is in place.
+// and the archive take the name `zipFile`. Otherwise the previous folder
+// and archive stay untouched and nothing of the attempt is left behind.
+// When the installed folder cannot be moved aside (on Windows, a file in it
+// is open), the package, known by then to unpack whole, is unpacked over
+// it. True when the new package is in place.
 bool InstallPackage(const std::string& archive, const Text& zipFile, const Text& folder,
                     const PackageLimits& limits = PackageLimits());
 
