@@ -51,27 +51,6 @@ std::string Dump(const json& j) {
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::map<std::string, std::string> ParseQuery(const std::string& target) {
-  std::map<std::string, std::string> params;
-  size_t q = target.find('?');
-  if (q == std::string::npos) return params;
-  std::string query = target.substr(q + 1);
-  size_t hash = query.find('#');
-  if (hash != std::string::npos) query.resize(hash);
-  for (size_t start = 0; start < query.size();) {
-    size_t end = query.find('&', start);
-    if (end == std::string::npos) end = query.size();
-    std::string pair = query.substr(start, end - start);
-    size_t eq = pair.find('=');
-    if (!pair.empty()) {
-      params[PercentDecode(pair.substr(0, eq))] =
-          eq == std::string::npos ? std::string() : PercentDecode(pair.substr(eq + 1));
-    }
-    start = end + 1;
-  }
-  return params;
-}
-
 // The query as it arrived: the target after "?" up to any "#".
 std::string RawQuery(const std::string& target) {
   size_t q = target.find('?');
@@ -136,6 +115,14 @@ long long RangeStart(const std::string& header) {
   const std::string spec = header.substr(6);
   if (spec.empty() || spec[0] < '0' || spec[0] > '9') return -1;
   return std::strtoll(spec.c_str(), nullptr, 10);
+}
+
+// The parameters by name; of a repeated name the last one.
+std::map<std::string, std::string> ParseQuery(const std::string& target) {
+  std::map<std::string, std::string> params;
+  for (const json& pair : ParamList(RawQuery(target)))
+    params[pair[0].get<std::string>()] = pair[1].get<std::string>();
+  return params;
 }
 
 std::string EndpointOf(const std::string& target) {
