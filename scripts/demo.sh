@@ -64,7 +64,7 @@ base=$(awk '/^server /{print $3; exit}' "$demo/emulator.out")
 lay_out_installation() {
   cp "$client" "$install/kavrel.exe"
   local extra
-  for extra in "$win32/updater/app/renewick.exe" "$win32/player/"*.dll; do
+  for extra in "$win32/updater/app/renewick.exe" "$win32/player/kavrel_player.dll"; do
     [ -f "$extra" ] && cp "$extra" "$install/"
   done
   cp -r "$root/install/skin" "$root/install/languages" "$install/"
@@ -84,6 +84,16 @@ start_wine() {
   # The skins ask for "Malgun Gothic": Debian's Nanum Gothic stands in for it.
   /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Malgun Gothic' /d NanumGothic /f \
     >/dev/null 2>&1 </dev/null
+}
+
+# Our player control, when built, is registered in the prefix for the client.
+register_player() {
+  if [ -f "$install/kavrel_player.dll" ]; then
+    (cd "$install" && /usr/lib/wine/wine regsvr32 /s kavrel_player.dll >/dev/null 2>&1 </dev/null) ||
+      echo "demo: the player control could not be registered; the client runs without video" >&2
+  else
+    echo "demo: no player control built; the client runs without video"
+  fi
 }
 
 # Xvfb has no window manager: Wine then places and sizes the client's windows
@@ -164,6 +174,7 @@ client_part() {
   lay_out_installation
   if [ -n "${DISPLAY:-}" ] && xdotool getmouselocation >/dev/null 2>&1; then
     start_wine
+    register_player
     echo "demo: kavrel.exe runs on your display $DISPLAY; close it to go on"
     (cd "$install" && /usr/lib/wine/wine kavrel.exe >"$demo/kavrel.out" 2>&1) || true
   else
@@ -173,7 +184,10 @@ client_part() {
     xvfb=$!
     export DISPLAY=":$(head -n 1 "$fifo")"
     rm -f "$fifo"
+    # No sound card either: the player's media engine gets a null device.
+    export ALSA_CONFIG_PATH="${ALSA_CONFIG_PATH:-$root/cmake/wine-null-audio.conf}"
     start_wine
+    register_player
     unmanaged_windows
     echo "demo: no display; kavrel.exe runs under Xvfb on $DISPLAY, screenshots go to build/demo/"
     rm -f "$demo"/0*.png

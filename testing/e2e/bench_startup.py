@@ -11,6 +11,7 @@ import argparse
 import statistics
 import sys
 import time
+from pathlib import Path
 
 import kavrel_e2e as e2e
 from main_window import MAIN_WINDOW_TITLE, caption_buttons
@@ -67,6 +68,7 @@ def main():
     parser.add_argument("--client", required=True)
     parser.add_argument("--window-stand-in", required=True)
     parser.add_argument("--artefacts", required=True)
+    parser.add_argument("--player", help="the player control DLL, registered for the run when given")
     parser.add_argument("--runs", type=int, default=7)
     args = parser.parse_args()
     if args.runs < 5:
@@ -75,8 +77,16 @@ def main():
     with e2e.Run("bench-startup", args.artefacts) as run:
         emulator = run.start_emulator()
         _, config_tool = e2e.native_tools()
-        install = e2e.Installation(run.artefacts / "install", emulator, config_tool, {
-            "kavrel.exe": args.client, "stand-in-window.exe": args.window_stand_in})
+        programs = {"kavrel.exe": args.client, "stand-in-window.exe": args.window_stand_in}
+        if args.player:
+            player = Path(args.player)
+            programs.update({player.name: str(player), player.with_suffix(".manifest").name:
+                             str(player.with_suffix(".manifest"))})
+        install = e2e.Installation(run.artefacts / "install", emulator, config_tool, programs)
+        if args.player:
+            run.register_com_classes(install.path(Path(args.player).name))
+        else:
+            print("bench_startup: no player control: the client waits 5 s for it at every start")
         candidates = [
             ("stand-in", install.path("stand-in-window.exe"), STAND_IN_TITLE, close_stand_in(run)),
             ("kavrel", install.path("kavrel.exe"), MAIN_WINDOW_TITLE, close_client(run, install)),

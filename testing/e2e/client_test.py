@@ -28,6 +28,7 @@ from main_window import (CAPTION_HEIGHT, COMPACT_SIZE, FULL_PANEL_WIDTH, ITEM_HE
 START_UP_BUDGET_S = 15
 CLIENT_CLASS = "kavrel.exe"
 STAND_IN_TITLE = "^Kavrel stand-in$"
+FIRST_CHANNEL_CLIP = "news1.mp4"  # the demo scenario's stream of channel 101
 GROUP_ROW_HEIGHT = 24  # the skin's item height of "channeltype"
 
 class Client:
@@ -224,6 +225,11 @@ def sign_in_flow(run, emulator, install, with_player):
     e2e.wait_until(account_area_changed, 15, interval=1,
                    what="the caption strip's account area to change after signing in")
     if with_player:
+        # The control fetches the channel's clip from the emulator; once it
+        # plays, the burned-in clock changes every frame.
+        emulator.wait_request(f"/media/{FIRST_CHANNEL_CLIP}", 15)
+        time.sleep(2)
+        parts = client.layout()
         first = client.window.screenshot("play-1")
         time.sleep(1)
         second = client.window.screenshot("play-2")
@@ -250,9 +256,11 @@ def main():
                     "stand-in-window.exe": args.window_stand_in}
         if args.player:
             programs[Path(args.player).name] = args.player
+            manifest = Path(args.player).with_suffix(".manifest")
+            programs[manifest.name] = str(manifest)
         install = e2e.Installation(run.artefacts / "install", emulator, config_tool, programs)
         if args.player:
-            run.register_com_server(install.path(Path(args.player).name))
+            run.register_com_classes(install.path(Path(args.player).name))
         try:
             if args.flow == "window":
                 window_flow(run, emulator, install, args.window_order)

@@ -19,6 +19,7 @@ import signal
 import subprocess
 import time
 import urllib.request
+import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 WINE32 = "/usr/lib/wine/wine"
@@ -287,6 +288,10 @@ class Run:
         self.env = dict(os.environ)
         self.env.update({RUN_MARKER: self.marker, "WINEDEBUG": os.environ.get("WINEDEBUG", "-all"),
                          "WINEDLLOVERRIDES": "mscoree,mshtml=", "WINEARCH": "win64"})
+        # The media engine needs an audio device; the test display has none.
+        null_audio = SOURCE_ROOT / "cmake/wine-null-audio.conf"
+        if "ALSA_CONFIG_PATH" not in self.env and null_audio.exists():
+            self.env["ALSA_CONFIG_PATH"] = str(null_audio)
 
     def __enter__(self):
         try:
@@ -420,14 +425,31 @@ class Run:
         self._programs.append(process)
         return process
 
-    def register_com_server(self, dll):
-        """Registers a 32-bit COM server DLL in the prefix for this run; the
-        run unregisters it when it stops, leaving the prefix as it found it."""
-        dll = str(Path(dll).resolve())
-        result = subprocess.run([WINE32, "regsvr32", "/s", dll], env=self.env, capture_output=True,
-                                stdin=subprocess.DEVNULL, timeout=60)
-        check(result.returncode == 0, f"regsvr32 {dll} failed with status {result.returncode}")
-        self._registered.append(dll)
+    def register_com_classes(self, dll):
+        """Registers the classes of a 32-bit COM server for this run, as its
+        manifest beside it (NAME.manifest) lists them, in the machine's
+        32-bit class view; the run removes them when it stops.
+
+        Not through regsvr32: the server registers itself for the user, and
+        under Wine's WoW64 a 32-bit CoCreateInstance does not see classes
+        there (REGDB_E_CLASSNOTREG)."""
+        dll = Path(dll).resolve()
+        manifest = dll.with_suffix(".manifest")
+        check(manifest.exists(), f"no manifest beside {dll} lists its classes")
+        classes = [(e.get("clsid"), e.get("threadingModel") or "Apartment")
+                   for e in ElementTree.parse(manifest).iter() if e.tag.endswith("comClass")]
+        check(classes, f"{manifest} lists no comClass")
+        windows_path = "Z:" + str(dll).replace("/", "\\")
+        for clsid, threading in classes:
+            key = rf"HKLM\Software\Classes\CLSID\{clsid}"
+            self._registered.append(key)
+            for value in (["/ve", "/d", windows_path], ["/v", "ThreadingModel", "/d", threading]):
+                self._reg32("add", key + r"\InprocServer32", *value, "/f")
+
+    def _reg32(self, *args):
+        result = subprocess.run([WINE32, "reg", *args], env=self.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=60)
+        check(result.returncode == 0, f"reg {' '.join(args)} failed with status {result.returncode}")
 
     def wait_exit(self, process, timeout=20):
         try:
@@ -471,8 +493,8 @@ class Run:
                 except ProcessLookupError:
                     pass
             time.sleep(0.2)
-        for dll in self._registered:
-            subprocess.run([WINE32, "regsvr32", "/s", "/u", dll], env=self.env, stdin=subprocess.DEVNULL,
+        for key in self._registered:
+            subprocess.run([WINE32, "reg", "delete", key, "/f"], env=self.env, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         self._registered = []
         for emulator in self._emulators:
