@@ -86,14 +86,23 @@ start_wine() {
     >/dev/null 2>&1 </dev/null
 }
 
-# Our player control, when built, is registered in the prefix for the client.
+# Our player control, when built, is registered in the prefix for the client:
+# its classes, as its manifest lists them, in the machine's 32-bit view (a
+# 32-bit program under Wine's WoW64 does not see the control's own per-user
+# registration).
 register_player() {
-  if [ -f "$install/kavrel_player.dll" ]; then
-    (cd "$install" && /usr/lib/wine/wine regsvr32 /s kavrel_player.dll >/dev/null 2>&1 </dev/null) ||
-      echo "demo: the player control could not be registered; the client runs without video" >&2
-  else
+  local dll="$win32/player/kavrel_player.dll" clsid
+  if [ ! -f "$install/kavrel_player.dll" ] || [ ! -f "${dll%.dll}.manifest" ]; then
     echo "demo: no player control built; the client runs without video"
+    return 0
   fi
+  for clsid in $(grep -o 'clsid="{[^}]*}"' "${dll%.dll}.manifest" | cut -d'"' -f2); do
+    /usr/lib/wine/wine reg add "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" /ve \
+      /d "Z:${install//\//\\}\\kavrel_player.dll" /f >/dev/null 2>&1 </dev/null &&
+      /usr/lib/wine/wine reg add "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" /v ThreadingModel \
+        /d Apartment /f >/dev/null 2>&1 </dev/null ||
+      echo "demo: the player control could not be registered; the client runs without video" >&2
+  done
 }
 
 # Xvfb has no window manager: Wine then places and sizes the client's windows
