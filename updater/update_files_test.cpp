@@ -427,6 +427,23 @@ TEST_F(UpdatePlanTest, EmptyPlanRecordsTheServerVersion) {
   EXPECT_EQ(GetProfileText(Settings(), u"version", u"softwareversion", u"?"), u"1.5.0.7");
 }
 
+// The updater's start-up clean-up first settles a replacement that a crash
+// interrupted: here one stopped after the old file went to its backup and
+// the new one came in, before the commit; the old file comes back.
+TEST_F(UpdatePlanTest, StartUpCleanUpRollsBackAnInterruptedReplacement) {
+  const Text dest = Write(u"/inst/kavrel.exe", "new");
+  Write(u"/inst/kavrel.exe_bak", "old");
+  const Text download = Native(u"/inst/update/kavrel.exe");
+  Write(u"/inst/update/replace.journal",
+        "kavrel replacement journal 1\nversion\t1.5.0.7\nfile\to-\t" + TextToUtf8(dest) + "\t" +
+            TextToUtf8(download) + "\nend\t1\n");
+  DeletePendingFiles(Settings());
+  EXPECT_EQ(Read(u"/inst/kavrel.exe"), "old");
+  EXPECT_EQ(Read(u"/inst/kavrel.exe_bak"), "<missing>");
+  EXPECT_EQ(Read(u"/inst/update/kavrel.exe"), "new");  // the download is kept for the next run
+  EXPECT_EQ(Read(u"/inst/update/replace.journal"), "<missing>");
+}
+
 TEST_F(UpdatePlanTest, PendingDeletesAreReadUpToTheFirstGap) {
   const Text a = Write(u"/inst/a_bak", "a"), b = Write(u"/inst/b_bak", "b");
   // A non-empty folder stands for a file that cannot be deleted.
