@@ -5,6 +5,7 @@ the X display at the positions the main window's layout fixes.
 
     client_test.py --flow window  --client EXE --advertise-stand-in EXE --window-stand-in EXE --artefacts DIR
     client_test.py --flow sign-in --client EXE --advertise-stand-in EXE [--player DLL] --artefacts DIR
+    client_test.py --flow device-auth --client EXE --advertise-stand-in EXE --artefacts DIR
 
 window:  the main window appears within the start-up budget with the
          scenario's groups and channels; a second start raises the first and
@@ -14,6 +15,8 @@ sign-in: a double click on a channel while signed out opens the login
          window; the store account typed in signs in, the account area
          changes, the fee check for that channel reaches the service; with
          the player control, the video area moves; closing logs out.
+device-auth: an account that needs device authorisation signs in
+         through the agreement window.
 """
 import argparse
 import sys
@@ -238,9 +241,57 @@ def sign_in_flow(run, emulator, install, with_player):
     check_close(run, emulator, client, signed_in=True)
 
 
+# The device-authorisation window (AuthDlg.xml, 420 x 300): the agreement's
+# check box and the authorise button, as its vertical layout places them.
+AUTH_AGREE_CHECK_BOX = (30, 203)
+AUTH_AUTHORISE_BUTTON = (158, 269)
+
+
+def new_client_window(run, known, what):
+    return e2e.wait_until(lambda: [w for w in run.find_windows(window_class=CLIENT_CLASS)
+                                   if w.id not in known], 10, what=what)[0]
+
+
+def device_auth_flow(run, emulator, install):
+    """An account that needs device authorisation: its login opens the
+    agreement window, whose button works only once the agreement is ticked,
+    and the authorised login signs the viewer in."""
+    client = Client(run, install)
+    time.sleep(1)
+    before = client.window.screenshot("auth-1-signed-out")
+    known = {w.id for w in run.find_windows(window_class=CLIENT_CLASS)}
+    client.press("loginbtn")
+    known.add(new_client_window(run, known, "the login window").id)
+    run.type_text("guarded")
+    run.keys("Tab")
+    run.type_text("guard123")
+    run.keys("Return")
+    auth = new_client_window(run, known, "the device-authorisation window")
+    time.sleep(0.5)
+    auth.screenshot("auth-2-agreement")
+    auth.click(*AUTH_AUTHORISE_BUTTON)
+    time.sleep(1)
+    e2e.check(not emulator.requests("/pcUserAuthLogin.action"),
+              "the authorise button worked before the agreement was ticked")
+    auth.click(*AUTH_AGREE_CHECK_BOX)
+    time.sleep(0.5)
+    auth.screenshot("auth-3-agreed")
+    auth.click(*AUTH_AUTHORISE_BUTTON)
+    request = emulator.wait_request("/pcUserAuthLogin.action", 10)[0]
+    e2e.check(request["params"].get("um") == "guarded", f"the authorised login is not guarded's: {request}")
+    e2e.wait_until(lambda: not [w for w in run.find_windows(window_class=CLIENT_CLASS) if w.id not in
+                                {client.window.id}], 15, what="the sign-in windows to close")
+    strip = (0, 0, client.window.size()[0], CAPTION_HEIGHT)
+    shots = iter(range(1, 100))
+    e2e.wait_until(lambda: e2e.differing_pixels(
+        before, client.window.screenshot(f"auth-4-signed-in-{next(shots)}"), strip) > 50, 15, interval=1,
+        what="the caption strip's account area to change after the authorised login")
+    check_close(run, emulator, client, signed_in=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--flow", choices=("window", "sign-in"), required=True)
+    parser.add_argument("--flow", choices=("window", "sign-in", "device-auth"), required=True)
     parser.add_argument("--client", required=True)
     parser.add_argument("--advertise-stand-in", required=True)
     parser.add_argument("--window-stand-in")
@@ -264,8 +315,10 @@ def main():
         try:
             if args.flow == "window":
                 window_flow(run, emulator, install, args.window_order)
-            else:
+            elif args.flow == "sign-in":
                 sign_in_flow(run, emulator, install, with_player=bool(args.player))
+            else:
+                device_auth_flow(run, emulator, install)
         except BaseException:
             run.screenshot("failure")
             raise
