@@ -9,7 +9,6 @@ ratio what to compare between runs and machines.
 """
 import argparse
 import statistics
-import sys
 import time
 from pathlib import Path
 
@@ -107,8 +106,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except e2e.KitError as failure:
-        print(f"bench_startup: FAILED: {failure}", file=sys.stderr)
-        sys.exit(1)
+    e2e.run_test(main, "bench_startup")

@@ -19,7 +19,6 @@ device-auth: an account that needs device authorisation signs in
          through the agreement window.
 """
 import argparse
-import sys
 import time
 from pathlib import Path
 import kavrel_e2e as e2e
@@ -326,8 +325,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except e2e.KitError as failure:
-        print(f"client_test: FAILED: {failure}", file=sys.stderr)
-        sys.exit(1)
+    e2e.run_test(main, "client_test")

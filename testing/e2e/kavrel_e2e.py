@@ -17,6 +17,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import time
 import urllib.request
 import xml.etree.ElementTree as ElementTree
@@ -41,6 +42,16 @@ class KitError(Exception):
 def check(condition, message):
     if not condition:
         raise KitError(message)
+
+
+def run_test(main, name):
+    """Runs a test's `main`; a failed check ends the process with status 1
+    and its message, as CTest shows it."""
+    try:
+        main()
+    except KitError as failure:
+        print(f"{name}: FAILED: {failure}", file=sys.stderr)
+        sys.exit(1)
 
 
 def wait_until(probe, timeout, interval=0.1, what="condition"):

@@ -8,7 +8,6 @@ the run left behind.
     kit_test.py --window-stand-in EXE --advertise-stand-in EXE --artefacts DIR
 """
 import argparse
-import sys
 
 import kavrel_e2e as e2e
 
@@ -59,8 +58,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except e2e.KitError as failure:
-        print(f"kit_test: FAILED: {failure}", file=sys.stderr)
-        sys.exit(1)
+    e2e.run_test(main, "kit_test")
