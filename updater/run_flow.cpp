@@ -175,6 +175,28 @@ void UpdateRunFlow::OnProgress(std::uintptr_t bytes, std::intptr_t contentLength
 RunAction UpdateRunFlow::OnNotice(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
                                   std::uint32_t nowMs, const Text& fileName) {
   if (state_ == RunState::Closed) return RunAction::None;
+  // Each notice belongs to one stage of the run; one that arrives at another
+  // stage (any program may post to a window) changes nothing.
+  const bool checking = state_ == RunState::Checking;
+  const bool downloading = state_ == RunState::Downloading || state_ == RunState::Stalled;
+  switch (message) {
+    case WM_UPD_LINKING:
+    case WM_UPD_NO_UPDATE:
+    case WM_UPD_VERSION_FAILED:
+    case WM_UPD_SERVERLIST_FAILED:
+      if (!checking) return RunAction::None;
+      break;
+    case WM_UPD_PLAN_READY:
+    case WM_UPD_NEED_SPACE:
+    case WM_UPD_DOWNLOADS_DONE:
+    case WM_UPD_FILE_START:
+    case WM_UPD_PROGRESS:
+    case WM_UPD_FAILED:
+      if (!downloading) return RunAction::None;
+      break;
+    default:
+      break;
+  }
   switch (message) {
     case WM_UPD_LINKING:
       AddLog(Look(update_keys::kLinking));
@@ -196,7 +218,7 @@ RunAction UpdateRunFlow::OnNotice(unsigned message, std::uintptr_t wParam, std::
       screen_.status = Format(Look(update_keys::kSucceeded), downloaded, missing);
       // The bar shows the files that arrived, the last one included.
       screen_.filesBar.position = BarValue(downloaded);
-      if (downloaded == entries && (state_ == RunState::Downloading || state_ == RunState::Stalled)) {
+      if (downloaded == entries) {
         screen_.fileCount = Look(update_keys::kEnded);
         Enter(RunState::Replacing);
         return RunAction::StartReplacement;
@@ -236,15 +258,15 @@ RunAction UpdateRunFlow::OnNotice(unsigned message, std::uintptr_t wParam, std::
       return RunAction::ShowFinalMessage;
     case WM_UPD_NO_UPDATE:
       StatusAndLog(update_keys::kNotUpdate);
-      if (state_ == RunState::Checking) Enter(RunState::Stopped);
+      Enter(RunState::Stopped);
       break;
     case WM_UPD_VERSION_FAILED:
       StatusAndLog(update_keys::kVersionFailed);
-      if (state_ == RunState::Checking) Enter(RunState::Stopped);
+      Enter(RunState::Stopped);
       break;
     case WM_UPD_SERVERLIST_FAILED:
       StatusAndLog(update_keys::kServerListFailed);
-      if (state_ == RunState::Checking) Enter(RunState::Stopped);
+      Enter(RunState::Stopped);
       break;
     default:
       break;

@@ -115,6 +115,13 @@ TEST(UpdateRunFlowTest, EachNoticeShowsItsTexts) {
        RunAction::None, u"failed", nullptr, u"failed", {0, 100, 1}},
       {"unknown message", RunState::Checking, kWmUser + 4103, 1, 1, RunState::Checking,
        RunAction::None, nullptr, nullptr, nullptr, {0, 100, 0}},
+      // Notices out of their stage (another program may post them) change nothing.
+      {"downloads done while ready", RunState::Ready, WM_UPD_DOWNLOADS_DONE, 0, 0, RunState::Ready,
+       RunAction::None, nullptr, nullptr, nullptr, {0, 100, 0}},
+      {"no update while downloading", RunState::Downloading, WM_UPD_NO_UPDATE, 0, 0,
+       RunState::Downloading, RunAction::None, nullptr, nullptr, nullptr, {0, 100, 0}},
+      {"replaced while downloading", RunState::Downloading, WM_UPD_REPLACED, 1, 0, RunState::Downloading,
+       RunAction::None, nullptr, nullptr, nullptr, {0, 100, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
