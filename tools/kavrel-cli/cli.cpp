@@ -653,6 +653,15 @@ int RunGuide(Context& c) {
   // No data: the day's request got no answer. An answer without programmes
   // is a guide with nothing in it, not a failure.
   if (result == kGuideNoData) return Fail(c, Localised(u"LOGIN_NETWORK_ERROR"));
+  // A channel may have nothing on a day; a day on which no channel has
+  // anything lies outside the guide the service publishes.
+  if (o[0] == u"day" && entries.empty()) {
+    bool any = false;
+    std::vector<GuideEntry> others;
+    for (const ChannelRecord& ch : c.catalog.AllChannels())
+      any = any || guide.DayProgrammes(o[1][0] - u'0', ch->id, others, true) == kGuideEntries;
+    if (!any) return FailPlain(c, "the service has no programme guide for day " + TextToUtf8(o[1]));
+  }
   for (const GuideEntry& e : entries) Print(c, {e.tvId, e.tvName, e.item.startTime, e.item.title});
   return kCliOk;
 }

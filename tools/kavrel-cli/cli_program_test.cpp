@@ -244,6 +244,17 @@ TEST_F(CliProgramTest, GuideNowNextAndDay) {
   o = Cli({"guide", "day", "0", "102"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "");
+  // A day the service publishes no guide for, and a channel it does not have.
+  json scenario = json::parse(kScenario);
+  scenario["guide"] = {{"days", 2}};
+  StartEmulator(scenario.dump());
+  o = Cli({"guide", "day", "2", "101"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "kavrel-cli: the service has no programme guide for day 2\n");
+  o = Cli({"guide", "day", "1", "999"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "kavrel-cli: the catalogue has no channel with the id 999\n");
 }
 
 // The panel's rows: free channels first, then paid ones by remaining time
