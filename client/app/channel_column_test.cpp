@@ -16,7 +16,10 @@
 #include "client/app/testing/recording_player.h"
 #include "client/app_rules/tray_icon_record.h"
 #include "client/foundation/stream_cipher.h"
+#include "client/stats/usage_queue_file.h"
+#include "client/stats/usage_reporter.h"
 #include "client/messages/client_messages.h"
+#include "common/platform/files.h"
 #include "common/platform/program_folder.h"
 #include "common/platform/testing/fake_effects.h"
 #include "common/text/format.h"
@@ -107,7 +110,7 @@ class ChannelColumnTest : public ::testing::Test {
     player = std::make_unique<PlayerHost>(service.session(), service.catalog(), kRecordingPlayerClsid);
     player->SetSleeper([](unsigned) {});
     player->StartIn(mainWindow);
-    ChannelColumnServices services{&service.catalog(), &service.session(), player.get(), &tray, nullptr,
+    ChannelColumnServices services{&service.catalog(), &service.session(), player.get(), &tray, usage,
                                    &warnings,          fakes.AsEffects(),  [this] { return nowMs; }};
     column = std::make_unique<ChannelColumn>(pm, window, services);
     columnPtr = column.get();
@@ -165,6 +168,7 @@ class ChannelColumnTest : public ::testing::Test {
   ColumnSink sink{columnPtr};
   std::unique_ptr<PlayerHost> player;
   std::unique_ptr<ChannelColumn> column;
+  UsageReporter* usage = nullptr;
   std::int64_t nowMs = 100000;
 };
 
@@ -303,6 +307,43 @@ TEST_F(ChannelColumnTest, FeeStatuses) {
   service.http.ClearRecords();
   EXPECT_EQ(column->PlayChannel(u"999"), 0);
   EXPECT_EQ(FeeChecks(), 0u);
+}
+
+// Each channel played is reported with its group: the record of a channel
+// is written when the next one starts (kept in the queue file here, with the
+// statistics server away).
+TEST_F(ChannelColumnTest, PlayedChannelsAreReported) {
+  const Text queueFile = AsciiToText(::testing::TempDir() + "kavrel_column_usage_" +
+                                     std::to_string(::GetCurrentProcessId()) + ".dat");
+  DeleteFileAt(queueFile);
+  service.http.Fail(u"http://stats.test/");
+  UsageReporterOptions options;
+  options.clock = &clock;
+  options.queueFile = queueFile;
+  options.macAddress = [] { return Text(u"00-11-22-33-44-55"); };
+  options.osName = [] { return Text(u"Windows"); };
+  {
+    UsageReporter reporter(u"http://stats.test", options);
+    usage = &reporter;
+    Start();
+    SignIn();
+    service.Answer(u"pcFeeAuth.action", FeeAnswer("1"));
+    DoubleClick(u"Free News");
+    DoubleClick(u"Sport One");
+    column.reset();
+    reporter.RecordExit();
+    ASSERT_TRUE(reporter.WaitUntilFinished(std::chrono::milliseconds(10000)));
+  }
+  std::vector<Text> records;
+  LoadUnsent(queueFile, records);
+  std::vector<std::string> views;
+  for (const Text& record : records) {
+    const std::string text = TextToUtf8(record);
+    if (text.find("\"02011\"") != std::string::npos) views.push_back(text);
+  }
+  ASSERT_EQ(views.size(), 1u);
+  EXPECT_NE(views[0].find("\"101\",\"Free News\""), std::string::npos) << views[0];
+  EXPECT_NE(views[0].find("\"g1\",\"News\""), std::string::npos) << views[0];
 }
 
 // A paid channel with days left: one balloon with the end date whose click
