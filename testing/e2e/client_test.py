@@ -135,6 +135,21 @@ def check_second_start(run, client, window_order):
     e2e.check(len(windows) == 1, f"{len(windows)} main windows after a second start (status {status})")
     stand_in.terminate()
 
+    # Minimised, the client is restored by a second start. (Wine places a
+    # minimised unmanaged window as a small title at the screen's bottom.)
+    restored = client.window.geometry()
+    client.press("minbtn")
+    e2e.wait_until(lambda: client.window.geometry() != restored, 5, what="the client to minimise")
+    run.screenshot("second-start-3-minimised")
+    third = run.start(client.install.path("kavrel.exe"), log_name="kavrel-third")
+    run.wait_exit(third, timeout=20)
+    try:
+        e2e.wait_until(lambda: client.window.geometry() == restored, 5,
+                       what="a second start to restore the minimised client")
+    finally:
+        time.sleep(1)  # the restored window repaints
+        run.screenshot("second-start-4-restored")
+
 
 def check_size_modes(run, client):
     # The caption strip's buttons keep the skin's places, so in a compact
