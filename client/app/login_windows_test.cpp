@@ -81,6 +81,8 @@ TEST_F(LoginWindowsTest, SignInOutcomes) {
       {"authorisation failed", -3, u"viewer", u"secret", u"LOGIN_AUTH_FAIL", false},
       {"invalid parameter", -7, u"viewer", u"secret", u"LOGIN_INVALIDPARAM", false},
       {"service error", 0, u"viewer", u"secret", u"LOGIN_SERVICE_ERROR", false},
+      {"device identity renewed", -5, u"viewer", u"secret", u"LOGIN_UUID_NEEDUPDATE", false},
+      {"status the service does not define", 7, u"viewer", u"secret", u"LOGIN_SERVICE_ERROR", false},
       {"service down", kLoginNoAnswer, u"viewer", u"secret", u"LOGIN_NETWORK_ERROR", false},
       {"no user id", kLoginOk, u"", u"secret", u"LOGIN_DLG_NOID", false},
       {"no password", kLoginOk, u"viewer", u"", u"LOGIN_DLG_NOPWD", false},
