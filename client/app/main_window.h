@@ -154,7 +154,7 @@ class ZORVPlayerWnd : public CSkinnedWindow, public ChannelColumnWindow {
   virtual void ShowAdvertisement(const Text& pagePath, const Text& showTime);
   virtual void RepeatLogin();
   // The programme guide panel: not built into the client yet.
-  virtual void OnGuideMessage(UINT msg, WPARAM loaded) {}
+  virtual void OnGuideMessage(UINT /*msg*/, WPARAM /*loaded*/) {}
   virtual void OnGuideTimer() {}
   virtual void OnGuideCommand(MainCommand) {}
 
