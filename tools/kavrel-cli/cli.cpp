@@ -181,7 +181,7 @@ const CommandSpec kCommands[] = {
     {"guide", "now | next | day 0|1|2 TVID",
      "Prints tvId, tvName, startTime and title: the programme playing now on each channel, the next\n"
      "one, or every programme of channel TVID today (0), tomorrow (1) or the day after (2). A TVID\n"
-     "the catalogue does not have fails.\n",
+     "the catalogue does not have fails, and so does a day on which no channel has a programme.\n",
      1, 3, {}, {}, CheckGuide, RunGuide},
     {"login", "store|app|authorized USER PASSWORD",
      "Signs in and prints the login status and its text, then signs out again.\n", 3, 3, {}, {},
