@@ -314,7 +314,8 @@ def main():
     parser.add_argument("--artefacts", required=True)
     args = parser.parse_args()
 
-    with e2e.Run("client-" + args.flow, args.artefacts) as run:
+    # A Korean viewer's Windows: the service's texts come in its code page.
+    with e2e.Run("client-" + args.flow, args.artefacts, locale="ko_KR.UTF-8") as run:
         emulator = run.start_emulator()
         _, config_tool = e2e.native_tools()
         programs = {"kavrel.exe": args.client, "Advertise.exe": args.advertise_stand_in,

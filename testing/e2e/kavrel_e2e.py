@@ -31,6 +31,7 @@ WINE64 = "/usr/lib/wine/wine64"
 RUN_MARKER = "KAVREL_E2E_RUN"
 # The windowed programs the tests drive (see Run.prepare_prefix).
 WINDOWED_PROGRAMS = ("kavrel.exe", "renewick.exe", "stand-in-window.exe")
+FONT_LINKS = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink"
 SOURCE_ROOT = Path(__file__).resolve().parents[2]
 DEMO_SCENARIO = SOURCE_ROOT / "tools/service-emulator/scenarios/demo.json"
 
@@ -283,7 +284,9 @@ class Window:
 class Run:
     """One end-to-end run; a context manager that stops all it started."""
 
-    def __init__(self, name, artefacts):
+    def __init__(self, name, artefacts, locale=None):
+        """`locale` ("ko_KR.UTF-8") sets the programs' Windows locale and with
+        it their ANSI code page; by default the environment's."""
         self.name = name
         self.artefacts = Path(artefacts).resolve()
         if self.artefacts.exists():
@@ -299,6 +302,8 @@ class Run:
         self.env = dict(os.environ)
         self.env.update({RUN_MARKER: self.marker, "WINEDEBUG": os.environ.get("WINEDEBUG", "-all"),
                          "WINEDLLOVERRIDES": "mscoree,mshtml=", "WINEARCH": "win64"})
+        if locale:
+            self.env["LC_ALL"] = locale
         # The media engine needs an audio device; the test display has none.
         null_audio = SOURCE_ROOT / "cmake/wine-null-audio.conf"
         if "ALSA_CONFIG_PATH" not in self.env and null_audio.exists():
@@ -361,11 +366,14 @@ class Run:
         window manager does for its managed windows (maximising, for one) to
         it; so the programs under test get unmanaged windows, which Wine
         places and sizes itself exactly as the program asks."""
-        settings = [(r"HKCU\Software\Wine\Fonts\Replacements", "Malgun Gothic", "NanumGothic")]
+        settings = [(r"HKCU\Software\Wine\Fonts\Replacements", "Malgun Gothic", "NanumGothic"),
+                    # The system's own windows (tray balloons) draw with Tahoma.
+                    (FONT_LINKS, "Tahoma", "NanumGothic.ttf,NanumGothic")]
         for program in WINDOWED_PROGRAMS:
             settings.append((rf"HKCU\Software\Wine\AppDefaults\{program}\X11 Driver", "Managed", "N"))
         for key, name, value in settings:
-            result = subprocess.run([WINE64, "reg", "add", key, "/v", name, "/d", value, "/f"],
+            kind = ["/t", "REG_MULTI_SZ"] if key == FONT_LINKS else []
+            result = subprocess.run([WINE64, "reg", "add", key, "/v", name, *kind, "/d", value, "/f"],
                                     env=self.env, stdin=subprocess.DEVNULL, capture_output=True)
             check(result.returncode == 0, f"cannot set {key}\\{name} in the prefix")
 
