@@ -37,6 +37,9 @@ constexpr std::uint32_t kFixedRetries = 2;
 constexpr std::uint32_t kSendTimeoutMs = 1000;
 constexpr std::uint32_t kSendRetries = 1;
 
+// The longest catalogue answer read; a longer one counts as no answer.
+constexpr std::size_t kMaxCatalogueBytes = 4 * 1024 * 1024;
+
 // The catalogue is read in blocks of this size, each kept up to its first
 // zero byte.
 constexpr std::size_t kBodyBlock = 1023;
@@ -107,12 +110,12 @@ class CAdManager::Work {
   void PruneSendFolders();
 
   // A session of the manager's own, abandoned by Stop while a request runs.
-  std::shared_ptr<HttpSession> OpenSession(const char16_t* agent, std::uint32_t timeoutMs,
-                                           std::uint32_t retries);
+  std::shared_ptr<HttpSession> OpenSession(const HttpSessionOptions& options);
   void CloseSession(const std::shared_ptr<HttpSession>& session);
-  // A GET on a session of the manager's own, registered while it runs.
+  // A GET of a whole body of at most `maxBody` bytes on a session of the
+  // manager's own, registered while it runs.
   HttpResult Fetch(const char16_t* agent, std::uint32_t timeoutMs, std::uint32_t retries,
-                   const Text& url, HttpTransfer transfer);
+                   std::size_t maxBody, const Text& url, HttpTransfer transfer);
 
   bool Stopping() const;
   Text AdvertiseFolder() const;  // program folder + "Advertise"
@@ -238,13 +241,7 @@ std::vector<AdEntry> CAdManager::Work::CurrentSendList() const {
   return currentSendList_;
 }
 
-std::shared_ptr<HttpSession> CAdManager::Work::OpenSession(const char16_t* agent,
-                                                           std::uint32_t timeoutMs,
-                                                           std::uint32_t retries) {
-  HttpSessionOptions options;
-  options.agent = agent;
-  options.connectTimeoutMs = timeoutMs;
-  options.connectRetries = retries;
+std::shared_ptr<HttpSession> CAdManager::Work::OpenSession(const HttpSessionOptions& options) {
   std::shared_ptr<HttpSession> session = Http().Open(options);
   std::lock_guard<std::mutex> lock(mutex_);
   // Opened after the stop: abandoned before it is used.
@@ -259,9 +256,14 @@ void CAdManager::Work::CloseSession(const std::shared_ptr<HttpSession>& session)
 }
 
 HttpResult CAdManager::Work::Fetch(const char16_t* agent, std::uint32_t timeoutMs,
-                                   std::uint32_t retries, const Text& url,
+                                   std::uint32_t retries, std::size_t maxBody, const Text& url,
                                    HttpTransfer transfer) {
-  const std::shared_ptr<HttpSession> session = OpenSession(agent, timeoutMs, retries);
+  HttpSessionOptions options;
+  options.agent = agent;
+  options.connectTimeoutMs = timeoutMs;
+  options.connectRetries = retries;
+  options.maxBodyBytes = maxBody;
+  const std::shared_ptr<HttpSession> session = OpenSession(options);
   HttpResult result = session->Get(url, kHttpWholeBody, transfer);
   CloseSession(session);
   return result;
@@ -308,7 +310,7 @@ void CAdManager::Work::AdFetchThread() {
 
   if (serviceAddress_.empty() || Stopping()) return;
   const HttpResult answer =
-      Fetch(kFetchAgent, kCatalogueTimeoutMs, kCatalogueRetries,
+      Fetch(kFetchAgent, kCatalogueTimeoutMs, kCatalogueRetries, kMaxCatalogueBytes,
             FormatText(endpoint::kAdvertisements, serviceAddress_), HttpTransfer::kText);
   if (Stopping()) return;
   // The status is not looked at: an error page simply holds no catalogue.
@@ -380,7 +382,8 @@ void CAdManager::Work::UpdateFixedAd(const Text& installedTime, const AdEntry& e
   const char16_t* name = entry.key == kKeyRight ? u"Fix" : entry.key == kKeyApp ? u"App" : u"Pop";
   const Text folder = AdvertiseFolder() + PathSeparator() + name;
   const HttpResult answer =
-      Fetch(kFixedAgent, kFixedTimeoutMs, kFixedRetries, entry.pagePath, HttpTransfer::kBinary);
+      Fetch(kFixedAgent, kFixedTimeoutMs, kFixedRetries, kMaxPackageArchiveBytes, entry.pagePath,
+            HttpTransfer::kBinary);
   if (!answer.ok || answer.statusCode != kHttpOk || Stopping()) return;
   // Only an archive that was really unpacked counts as installed; anything
   // else keeps the old folder, archive and value, so the package is fetched
@@ -422,7 +425,8 @@ void CAdManager::Work::UpdateSendAds() {
 void CAdManager::Work::DownloadSendPackage(AdEntry& entry, const Text& folder) {
   const Text zipFile = folder + PathSeparator() + entry.id + u".zip";
   const HttpResult answer =
-      Fetch(kFetchAgent, kSendTimeoutMs, kSendRetries, entry.pagePath, HttpTransfer::kBinary);
+      Fetch(kFetchAgent, kSendTimeoutMs, kSendRetries, kMaxPackageArchiveBytes, entry.pagePath,
+            HttpTransfer::kBinary);
   if (!answer.ok || answer.statusCode != kHttpOk || Stopping()) return;
   if (!InstallPackage(answer.body, zipFile, folder, packageLimits_)) return;
   std::lock_guard<std::mutex> lock(mutex_);

@@ -167,6 +167,9 @@ TEST_F(AdManagerTest, FixedAdvertisements) {
     EXPECT_EQ(r.options.agent, catalogue ? u"AdMng" : u"Kavrel") << TextToUtf8(r.url);
     EXPECT_EQ(r.options.connectTimeoutMs, 500u);
     EXPECT_EQ(r.options.connectRetries, 2u);
+    if (!catalogue) {
+      EXPECT_EQ(r.options.maxBodyBytes, kMaxPackageArchiveBytes);
+    }
   }
   EXPECT_EQ(target_->MessagesOf(WM_AD_READY),
             (std::vector<RecordingMessageTarget::Message>{{WM_AD_READY, 0, 0, true}}));

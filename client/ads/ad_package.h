@@ -32,6 +32,10 @@ constexpr std::size_t kMaxPackageEntryName = 260;
 constexpr std::uint64_t kMaxPackageUnpackedBytes = 64ull * 1024 * 1024;
 constexpr std::uint64_t kMaxPackageEntryBytes = 32ull * 1024 * 1024;
 constexpr std::uint64_t kMaxPackageEntries = 10000;
+// The longest package download: an archive is larger than what it unpacks
+// to only by its headers.
+constexpr std::size_t kMaxPackageArchiveBytes =
+    static_cast<std::size_t>(kMaxPackageUnpackedBytes) + 4 * 1024 * 1024;
 
 struct PackageLimits {
   std::uint64_t maxUnpackedBytes = kMaxPackageUnpackedBytes;  // all entries together

@@ -126,6 +126,12 @@ HttpResult FakeHttp::Handle(FakeHttpRequest request) {
     return result;
   }
   HttpResult result = responder(request);
+  const std::size_t maxBody = request.options.maxBodyBytes;
+  if (result.ok && request.maxBytes == kHttpWholeBody && maxBody != 0 &&
+      result.body.size() > maxBody) {
+    result.ok = false;
+    result.failure = "body longer than the session allows (fake)";
+  }
   if (!result.ok) {
     result.body.clear();
   } else if (request.maxBytes != kHttpWholeBody && result.body.size() > request.maxBytes) {

@@ -41,9 +41,11 @@ struct HttpSessionOptions {
   std::uint32_t connectTimeoutMs = kHttpPlatformDefault;
   // How many times a connection is attempted (WinINet's "connect retries").
   std::uint32_t connectRetries = kHttpPlatformDefault;
-  // How long a started transfer may stall. The system itself never sets it;
-  // tests do, to meet a silent server quickly.
+  // How long a started transfer may stall (the statistics requests set it).
   std::uint32_t receiveTimeoutMs = kHttpPlatformDefault;
+  // The longest body a request may read whole; a longer one fails the
+  // request. 0: no limit. Keeps a hostile answer from exhausting memory.
+  std::size_t maxBodyBytes = 0;
 };
 
 // Read the body to its end.

@@ -187,6 +187,20 @@ TEST(HttpSessionFailureTest, BodyCutShortFails) {
   EXPECT_TRUE(cut.body.empty());
 }
 
+// A whole body longer than the session allows fails the request; one of
+// exactly that length arrives.
+TEST(HttpSessionFailureTest, BodyLongerThanAllowedFails) {
+  LoopbackServer server;
+  for (const bool fits : {true, false}) {
+    HttpSessionOptions options = ServiceOptions();
+    options.maxBodyBytes = BigBody().size() - (fits ? 0 : 1);
+    auto session = RealHttpPlatform().Open(options);
+    const HttpResult big = session->Get(server.Url("/big"), kHttpWholeBody, HttpTransfer::kBinary);
+    EXPECT_EQ(big.ok, fits);
+    EXPECT_EQ(big.body.size(), fits ? BigBody().size() : 0u);
+  }
+}
+
 using Clock = std::chrono::steady_clock;
 
 long long MillisecondsSince(Clock::time_point start) {

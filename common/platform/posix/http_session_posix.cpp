@@ -43,14 +43,18 @@ void GlobalInit() {
 
 struct Sink {
   std::string* body;
-  std::size_t limit;  // kHttpWholeBody: no limit
+  std::size_t limit;    // one read of at most this much; kHttpWholeBody: the whole body
+  std::size_t maxBody;  // a whole body longer than this fails; 0: no limit
   bool limitReached = false;
 };
 
-size_t Write(char* data, size_t size, size_t count, void* user) {
+// No exception may cross libcurl: a body that cannot be held ends the
+// transfer as a failure.
+size_t Write(char* data, size_t size, size_t count, void* user) try {
   Sink* sink = static_cast<Sink*>(user);
   const std::size_t n = size * count;
   if (sink->limit == kHttpWholeBody) {
+    if (sink->maxBody != 0 && n > sink->maxBody - sink->body->size()) return 0;
     sink->body->append(data, n);
     return n;
   }
@@ -62,6 +66,8 @@ size_t Write(char* data, size_t size, size_t count, void* user) {
   }
   sink->body->append(data, n);
   return n;
+} catch (...) {
+  return 0;
 }
 
 struct CurlDeleter {
@@ -127,7 +133,7 @@ class CurlSession final : public HttpSession {
       return result;
     }
     CURL* c = curl.get();
-    Sink sink{&result.body, maxBytes};
+    Sink sink{&result.body, maxBytes, options_.maxBodyBytes};
     char errorText[CURL_ERROR_SIZE] = {};
     Slist headers(curl_slist_append(nullptr, "Cache-Control: no-cache"));
     if (headers) curl_slist_append(headers.get(), "Pragma: no-cache");

@@ -70,17 +70,25 @@ bool AnnouncedLength(HINTERNET request, std::uint64_t& length) {
 
 // WinINet ends the reads with success when the server closes the connection
 // early; a body shorter than the length the server announced is a broken
-// transfer, as it is on Linux.
-bool ReadWhole(HINTERNET request, std::string& body) {
+// transfer, as it is on Linux. A body longer than `maxBody` (0: no limit)
+// fails too, as does one that cannot be held in memory.
+bool ReadWhole(HINTERNET request, std::size_t maxBody, std::string& body) try {
   std::string chunk(kReadChunk, '\0');
   for (;;) {
     DWORD got = 0;
     if (!InternetReadFile(request, chunk.data(), kReadChunk, &got)) return false;
     if (got == 0) break;
+    if (maxBody != 0 && got > maxBody - body.size()) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return false;
+    }
     body.append(chunk.data(), got);
   }
   std::uint64_t announced = 0;
   return !AnnouncedLength(request, announced) || body.size() >= announced;
+} catch (...) {
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return false;
 }
 
 bool ReadOnce(HINTERNET request, std::size_t maxBytes, std::string& body) {
@@ -109,7 +117,7 @@ HttpResult Abandoned() {
 // call then fails, which is the point.)
 class WinInetState {
  public:
-  explicit WinInetState(const HttpSessionOptions& options) {
+  explicit WinInetState(const HttpSessionOptions& options) : maxBody_(options.maxBodyBytes) {
     const Text agent = options.agent.empty() ? ProgramName() : options.agent;
     session_ = InternetOpenW(AsWide(agent), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
     if (!session_) {
@@ -138,8 +146,9 @@ class WinInetState {
       result.failure = LastErrorText("InternetOpenUrl");
       return result;
     }
-    const bool read = maxBytes == kHttpWholeBody ? ReadWhole(request.get(), result.body)
-                                                 : ReadOnce(request.get(), maxBytes, result.body);
+    const bool read = maxBytes == kHttpWholeBody
+                          ? ReadWhole(request.get(), maxBody_, result.body)
+                          : ReadOnce(request.get(), maxBytes, result.body);
     if (!read) {
       result.body.clear();
       result.failure = LastErrorText("InternetReadFile");
@@ -159,8 +168,9 @@ class WinInetState {
       result.failure = LastErrorText("InternetConnect");
       return result;
     }
-    Text path = object;
-    if (path.empty() || path[0] != u'/') path.insert(0, u"/");
+    // Built anew rather than inserted into: GCC 12 warns falsely (-Wrestrict)
+    // about an insert at the front once this is inlined.
+    const Text path = !object.empty() && object[0] == u'/' ? object : u"/" + object;
     Child request(*this, HttpOpenRequestW(connection.get(), L"POST", AsWide(path), nullptr,
                                           nullptr, nullptr, kPostFlags, kContext));
     if (!request) {
@@ -173,7 +183,7 @@ class WinInetState {
       result.failure = LastErrorText("HttpSendRequest");
       return result;
     }
-    if (!ReadWhole(request.get(), result.body)) {
+    if (!ReadWhole(request.get(), maxBody_, result.body)) {
       result.body.clear();
       result.failure = LastErrorText("InternetReadFile");
       return result;
@@ -281,6 +291,7 @@ class WinInetState {
   std::vector<HINTERNET> children_;
   bool aborted_ = false;
   std::string openFailure_;
+  const std::size_t maxBody_;
 };
 
 // The threads that make the WinINet calls, so that a caller can stop
@@ -390,7 +401,12 @@ class WinInetSession final : public HttpSession {
     }
     try {
       RequestThreads::Instance().Run([call, work] {
-        HttpResult result = work();
+        HttpResult result;
+        try {
+          result = work();
+        } catch (...) {  // nothing may escape a request thread
+          result.failure = "the request raised an exception";
+        }
         std::lock_guard<std::mutex> lock(call->mutex);
         call->result = std::move(result);
         call->done = true;
