@@ -81,9 +81,12 @@ start_wine() {
   fi
   wineserver -p
   wineserver_started=1
-  # The skins ask for "Malgun Gothic": Debian's Nanum Gothic stands in for it.
+  # The skins ask for "Malgun Gothic": Debian's Nanum Gothic stands in for it;
+  # the system's own windows (tray balloons) draw with Tahoma, linked to it.
   /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Malgun Gothic' /d NanumGothic /f \
     >/dev/null 2>&1 </dev/null
+  /usr/lib/wine/wine64 reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+    /v Tahoma /t REG_MULTI_SZ /d 'NanumGothic.ttf,NanumGothic' /f >/dev/null 2>&1 </dev/null
 }
 
 # Our player control, when built, is registered in the prefix for the client:
@@ -200,7 +203,8 @@ client_part() {
     unmanaged_windows
     echo "demo: no display; kavrel.exe runs under Xvfb on $DISPLAY, screenshots go to build/demo/"
     rm -f "$demo"/0*.png
-    (cd "$install" && exec /usr/lib/wine/wine kavrel.exe >"$demo/kavrel.out" 2>&1) &
+    # A Korean viewer's Windows: the service's texts come in its code page.
+    (cd "$install" && LC_ALL=ko_KR.UTF-8 exec /usr/lib/wine/wine kavrel.exe >"$demo/kavrel.out" 2>&1) &
     local client_pid=$!
     drive_client_headless || true
     for _ in $(seq 200); do kill -0 "$client_pid" 2>/dev/null || break; sleep 0.1; done
