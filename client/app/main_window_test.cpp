@@ -169,6 +169,9 @@ TEST_F(MainWindowTest, TheLayoutFollowsTheWindowAtTwoSizesAndInCompactMode) {
   SetSize(1000, 600);
   ASSERT_TRUE(driver->Click(u"cutbtn"));
   EXPECT_EQ(Size(), (UiSize{659, 600}));
+  // The window buttons stay inside the narrower window.
+  EXPECT_LE(driver->Find(u"closebtn")->GetPos().right, 659);
+  EXPECT_GT(driver->Find(u"closebtn")->GetPos().left, 600);
   EXPECT_FALSE(driver->IsShown(u"infolayout"));
   EXPECT_TRUE(driver->IsShown(u"normalbtn"));
   EXPECT_FALSE(driver->IsShown(u"cutbtn"));
