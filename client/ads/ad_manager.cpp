@@ -95,7 +95,9 @@ class CAdManager::Work {
   void Stop();
   // Waits until both threads are done, at most until `deadline`, letting
   // messages sent to the calling thread through meanwhile.
-  bool WaitUntilDone(std::chrono::steady_clock::time_point deadline);
+  void WaitUntilDone(std::chrono::steady_clock::time_point deadline);
+  // Whether the fetch thread, or the schedule thread, is done.
+  bool Done(bool fetch) const;
   bool WaitForFetch(std::chrono::milliseconds timeout, bool* scheduled);
   std::vector<AdEntry> SavedSendList() const { return savedSendList_; }
   std::vector<AdEntry> CurrentSendList() const;
@@ -158,13 +160,14 @@ CAdManager::CAdManager(Text serviceAddress, std::shared_ptr<MessageTarget> mainW
 
 CAdManager::~CAdManager() {
   work_->Stop();
-  const bool done = work_->WaitUntilDone(std::chrono::steady_clock::now() + kAdStopWait);
+  work_->WaitUntilDone(std::chrono::steady_clock::now() + kAdStopWait);
   // A thread that is not done yet is stuck in a call that ignored the
   // abandonment; it ends on its own and touches only the shared state.
-  for (std::thread* thread : {&fetchThread_, &scheduleThread_}) {
-    if (!thread->joinable()) continue;
-    if (done) thread->join();
-    else thread->detach();
+  for (const bool fetch : {true, false}) {
+    std::thread& thread = fetch ? fetchThread_ : scheduleThread_;
+    if (!thread.joinable()) continue;
+    if (work_->Done(fetch)) thread.join();
+    else thread.detach();
   }
 }
 
@@ -202,7 +205,12 @@ void CAdManager::Work::Stop() {
   for (const auto& session : sessions) session->Abort();
 }
 
-bool CAdManager::Work::WaitUntilDone(std::chrono::steady_clock::time_point deadline) {
+bool CAdManager::Work::Done(bool fetch) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return fetch ? fetchDone_ : scheduleDone_;
+}
+
+void CAdManager::Work::WaitUntilDone(std::chrono::steady_clock::time_point deadline) {
   // The fetch thread may be waiting in its send to the main window, and the
   // main window frees the manager on that window's thread: let such a send
   // through while waiting, or each thread would wait for the other.
@@ -210,7 +218,7 @@ bool CAdManager::Work::WaitUntilDone(std::chrono::steady_clock::time_point deadl
   const auto done = [this] { return fetchDone_ && scheduleDone_; };
   while (!done()) {
     const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return false;
+    if (now >= deadline) return;
     const auto slice = std::min<std::chrono::steady_clock::duration>(
         deadline - now, std::chrono::milliseconds(10));
     if (wake_.wait_for(lock, slice, done)) break;
@@ -218,7 +226,6 @@ bool CAdManager::Work::WaitUntilDone(std::chrono::steady_clock::time_point deadl
     HandlePendingSentMessages();
     lock.lock();
   }
-  return true;
 }
 
 void CAdManager::Work::ScheduleDone() {

@@ -181,7 +181,8 @@ void UsageReporter::QueueRecord(const Text& body) {
   Text record = MakeRecord(FormatRecordHeader(macText_, osName_, local), body);
   std::lock_guard<std::mutex> guard(lock_);
   if (finished_) {
-    // The worker has saved and ended: the record goes straight to the file.
+    // The undelivered records are saved already (by the worker at its end,
+    // or by RecordExit in its place): the record goes straight to the file.
     SaveUnsent(queueFile_, {record});
     return;
   }

@@ -135,7 +135,8 @@ class UsageReporter {
   // one or more posts, or none when nothing was queued). False on time-out.
   bool WaitForSends(std::size_t count, std::chrono::milliseconds timeout);
 
-  // Waits until the worker has ended and saved what was undelivered.
+  // Waits until what was undelivered is in the queue file (saved by the
+  // worker at its end, or by RecordExit in its place).
   bool WaitUntilFinished(std::chrono::milliseconds timeout);
 
  private:
