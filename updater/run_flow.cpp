@@ -17,6 +17,27 @@ constexpr std::uintptr_t kBytesPerKb = 1024;
 
 int BarValue(std::uintptr_t value) { return static_cast<int>(std::min(value, kMaxBarRange)); }
 
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+TextView Trimmed(TextView text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The file name of a path, without a trailing ".exe", in ASCII lower case.
+Text ProgramName(TextView path) {
+  const size_t slash = path.find_last_of(u"\\/");
+  if (slash != TextView::npos) path.remove_prefix(slash + 1);
+  Text name(path);
+  for (char16_t& c : name)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  const Text exe = u".exe";
+  if (name.size() > exe.size() && name.compare(name.size() - exe.size(), exe.size(), exe) == 0)
+    name.resize(name.size() - exe.size());
+  return name;
+}
+
 }  // namespace
 
 const char* RunStateName(RunState state) {
@@ -61,33 +82,12 @@ void UpdateRunFlow::StatusAndLog(TextView key) {
 
 void UpdateRunFlow::Enter(RunState state) {
   state_ = state;
-  switch (state) {
-    case RunState::Checking:
-    case RunState::Stopped:
-    case RunState::Downloading:
-    case RunState::Stalled:
-      screen_.serverListEnabled = false;
-      screen_.updateEnabled = false;
-      screen_.cancelEnabled = true;
-      break;
-    case RunState::Ready:
-      screen_.serverListEnabled = true;
-      screen_.updateEnabled = true;
-      screen_.cancelEnabled = true;
-      break;
-    case RunState::Replacing:
-      // Closing now would leave the replacement half done.
-      screen_.serverListEnabled = false;
-      screen_.updateEnabled = false;
-      screen_.cancelEnabled = false;
-      break;
-    case RunState::Done:
-    case RunState::Closed:
-      screen_.serverListEnabled = false;
-      screen_.updateEnabled = false;
-      screen_.cancelEnabled = true;
-      break;
-  }
+  // Only Ready offers the server list and Update. Cancel goes in every state
+  // but Replacing: closing then would leave the replacement half done.
+  const bool ready = state == RunState::Ready;
+  screen_.serverListEnabled = ready;
+  screen_.updateEnabled = ready;
+  screen_.cancelEnabled = state != RunState::Replacing;
 }
 
 void UpdateRunFlow::Start(const Text& installedVersion) {
@@ -290,25 +290,28 @@ FinalMessage UpdateRunFlow::FinalMessageTexts() const {
 }
 
 bool RaiseRunningUpdater(InstanceSeam& instances, const Text& caption, const Text& marker) {
-  if (instances.Claim(marker) != InstanceClaim::AlreadyRunning) return false;
+  if (instances.ClaimMutex(marker) != InstanceClaim::AlreadyRunning) return false;
   const NativeWindow running = instances.FindWindowWithCaption(caption);
   if (running == kNoWindow) return false;
   instances.BringForward(running);
   return true;
 }
 
-Text CommandLineArguments(TextView line) {
-  size_t i = 0;
-  if (i < line.size() && line[i] == u'"') {
+Text UpdaterCommandLine(TextView fullCommandLine, TextView ownProgram) {
+  const TextView line = Trimmed(fullCommandLine);
+  // The first word: quoted, or up to the first blank.
+  TextView first;
+  size_t rest = 0;
+  if (!line.empty() && line.front() == u'"') {
     const size_t close = line.find(u'"', 1);
-    i = close == TextView::npos ? line.size() : close + 1;
+    first = line.substr(1, close == TextView::npos ? TextView::npos : close - 1);
+    rest = close == TextView::npos ? line.size() : close + 1;
   } else {
-    while (i < line.size() && line[i] != u' ' && line[i] != u'\t') ++i;
+    while (rest < line.size() && !IsBlank(line[rest])) ++rest;
+    first = line.substr(0, rest);
   }
-  while (i < line.size() && (line[i] == u' ' || line[i] == u'\t')) ++i;
-  size_t end = line.size();
-  while (end > i && (line[end - 1] == u' ' || line[end - 1] == u'\t')) --end;
-  return Text(line.substr(i, end - i));
+  if (first.empty() || ProgramName(first) != ProgramName(ownProgram)) return Text(line);
+  return Text(Trimmed(line.substr(rest)));
 }
 
 std::optional<ShellOpenRequest> RestartRequest(const Text& commandLine, const Text& programFolder) {

@@ -212,16 +212,22 @@ class UpdateRunFlow {
 // The updater's single-instance marker.
 inline constexpr char16_t kUpdaterMarker[] = u"kavrel_renewick";
 
-// Start-up: claims `marker`. When it existed already and a top-level window
+// Start-up: claims `marker`, a named mutex. When it existed already and a top-level window
 // with exactly `caption` is open, brings that window forward and answers
 // true: this start ends. Otherwise false, even when the marker existed (the
 // first instance may not have shown its window yet, or may be gone).
 bool RaiseRunningUpdater(InstanceSeam& instances, const Text& caption, const Text& marker = kUpdaterMarker);
 
-// The updater's command line is the program to start when it closes: the
-// arguments after the updater's own name in `fullCommandLine` (as the
-// system gives it, the program name first, quoted or up to the first blank).
-Text CommandLineArguments(TextView fullCommandLine);
+// The updater's command line: the program to open when it closes, taken
+// from `fullCommandLine` as the system gives it. The client starts the
+// updater with "kavrel.exe" as the whole command line, and that is answered
+// as it stands. A shell or a console puts the program's own name first
+// (quoted, or up to the first blank): when that first word names the updater
+// itself (`ownProgram`, its file path; compared by file name, any case, with
+// or without ".exe"), only the words after it count. So an updater started
+// without arguments answers an empty command line and, when closed, does not
+// start itself again.
+Text UpdaterCommandLine(TextView fullCommandLine, TextView ownProgram);
 
 // What closing asks of the shell: open `commandLine` with the program folder
 // as working folder, normally shown. Nothing when the command line is empty:

@@ -350,20 +350,26 @@ TEST(UpdateRunFlowTest, ClosingRules) {
 }
 
 TEST(UpdateRunFlowTest, CommandLineAndRestart) {
+  const char16_t own[] = u"C:\\Program Files\\Kavrel\\Renewick.exe";
   struct Case {
     const char16_t* full;
-    const char16_t* arguments;
+    const char16_t* commandLine;
   } cases[] = {
+      // The client's start: the whole command line is the client's name.
+      {u"kavrel.exe", u"kavrel.exe"},
+      {u"  kavrel.exe -x ", u"kavrel.exe -x"},
+      {u"\"C:\\K\\kavrel.exe\"", u"\"C:\\K\\kavrel.exe\""},
+      // A shell or console start: the updater's own name comes first.
       {u"\"C:\\Program Files\\Kavrel\\Renewick.exe\" kavrel.exe", u"kavrel.exe"},
-      {u"Renewick.exe kavrel.exe", u"kavrel.exe"},
-      {u"Renewick.exe\t  kavrel.exe -x  ", u"kavrel.exe -x"},
+      {u"renewick.exe kavrel.exe", u"kavrel.exe"},
+      {u"C:\\K\\RENEWICK\t  kavrel.exe -x  ", u"kavrel.exe -x"},
+      // Started without arguments: nothing to open, not the updater again.
       {u"\"C:\\K\\Renewick.exe\"", u""},
       {u"Renewick.exe", u""},
-      {u"\"unterminated kavrel.exe", u""},
       {u"", u""},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(U8(CommandLineArguments(c.full)), U8(c.arguments)) << U8(c.full);
+    EXPECT_EQ(U8(UpdaterCommandLine(c.full, own)), U8(c.commandLine)) << U8(c.full);
 
   std::optional<ShellOpenRequest> request = RestartRequest(u"kavrel.exe", u"C:\\K");
   ASSERT_TRUE(request);

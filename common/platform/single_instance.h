@@ -1,8 +1,8 @@
 // The single-instance seam: a named marker that tells a program whether it
 // is the first of its kind, and the search for the running program's window.
 //
-// A marker is a named semaphore (initial and maximum count 1) that is never
-// waited on: only whether it existed before matters. The first claimant
+// A marker is a named semaphore (initial and maximum count 1), or with
+// ClaimMutex a named mutex, that is never waited on: only whether it existed before matters. The first claimant
 // keeps it open until the process ends. The window operations look at the
 // top-level windows of the desktop, in Z order. User-interface thread.
 #pragma once
@@ -22,6 +22,10 @@ class InstanceSeam {
  public:
   virtual ~InstanceSeam() = default;
   virtual InstanceClaim Claim(const Text& markerName) = 0;
+  // The same with a named mutex as the marker, owned by the first claimant
+  // (the updater's marker is a mutex). Where the seam has no mutexes (POSIX,
+  // the fakes) it is the marker of Claim.
+  virtual InstanceClaim ClaimMutex(const Text& markerName) { return Claim(markerName); }
   // The first top-level window carrying a non-null window property `name`
   // (kNoWindow when there is none).
   virtual NativeWindow FindWindowWithProperty(const Text& name) = 0;

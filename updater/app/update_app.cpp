@@ -29,7 +29,7 @@ Text UpdaterCaption() {
   return caption;
 }
 
-int CUpdateApp::Run(HINSTANCE instance, const Text& fullCommandLine) {
+int CUpdateApp::Run(HINSTANCE instance, const Text& fullCommandLine, const Text& ownProgram) {
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&controls);
 
@@ -48,7 +48,7 @@ int CUpdateApp::Run(HINSTANCE instance, const Text& fullCommandLine) {
 
   CUpdateDlg::Options options;
   options.effects = effects_;
-  CUpdateDlg window(config, CommandLineArguments(fullCommandLine), options);
+  CUpdateDlg window(config, UpdaterCommandLine(fullCommandLine, ownProgram), options);
   window.DoModal(instance);
   return 0;
 }

@@ -26,9 +26,10 @@ class CUpdateApp {
  public:
   explicit CUpdateApp(Effects effects = SystemEffects()) : effects_(effects) {}
 
-  // Runs the program; `fullCommandLine` as the system gives it (the
-  // program's own name first). Answers the process exit code.
-  int Run(HINSTANCE instance, const Text& fullCommandLine);
+  // Runs the program; `fullCommandLine` as the system gives it and
+  // `ownProgram`, this program's file path (see UpdaterCommandLine). Answers
+  // the process exit code.
+  int Run(HINSTANCE instance, const Text& fullCommandLine, const Text& ownProgram);
 
  private:
   Effects effects_;

@@ -102,6 +102,16 @@ class UpdateDlgTest : public ::testing::Test {
   }
   RunState State() const { return dlg_->flow().State(); }
 
+  // Presses a button as its click ends: the button's notice to the dialog.
+  // No focus and no input are involved, so another program's window on top
+  // (the end-to-end tests share the display) changes nothing. A disabled
+  // button takes no click.
+  static void Press(HWND window, int id) {
+    HWND button = ::GetDlgItem(window, id);
+    if (::IsWindowEnabled(button))
+      ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  }
+
   Text ItemText(HWND window, int id) const {
     wchar_t buffer[512] = {};
     ::GetDlgItemTextW(window, id, buffer, 512);
@@ -192,7 +202,9 @@ TEST_F(UpdateDlgTest, TemplateControlsAndTheirTexts) {
     EXPECT_EQ(actual.left, position.left);
     EXPECT_EQ(actual.top, position.top);
     EXPECT_EQ(actual.right - actual.left, size.right);
-    if (c.units.bottom) EXPECT_EQ(actual.bottom - actual.top, size.bottom);  // a combo sizes itself
+    if (c.units.bottom) {  // a combo sizes itself
+      EXPECT_EQ(actual.bottom - actual.top, size.bottom);
+    }
   }
   // The picture keeps its own size, 164 x 290 pixels.
   RECT picture;
@@ -231,12 +243,10 @@ TEST_F(UpdateDlgTest, EveryClosingPathStartsTheClient) {
     const char* name;
     std::function<void(HWND)> close;
   } paths[] = {
-      {"Cancel", [](HWND w) { ::SendMessageW(::GetDlgItem(w, IDCANCEL), BM_CLICK, 0, 0); }},
-      {"Escape",
-       [](HWND w) {
-         ::SetFocus(::GetDlgItem(w, IDC_LOG_LIST));
-         ::PostMessageW(::GetDlgItem(w, IDC_LOG_LIST), WM_KEYDOWN, VK_ESCAPE, 0);
-       }},
+      {"Cancel", [](HWND w) { Press(w, IDCANCEL); }},
+      // The dialog manager turns Escape into Cancel for the control it is
+      // posted to, whichever window has the focus.
+      {"Escape", [](HWND w) { ::PostMessageW(::GetDlgItem(w, IDC_LOG_LIST), WM_KEYDOWN, VK_ESCAPE, 0); }},
       {"close box", [](HWND w) { ::PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0); }},
       {"posted WM_CLOSE", [](HWND w) { ::PostMessageW(w, WM_CLOSE, 0, 0); }},
   };
@@ -268,6 +278,10 @@ TEST_F(UpdateDlgTest, SecondStartRaisesTheOpenWindow) {
   ASSERT_TRUE(window);
   const Text caption = UpdaterCaption();
   EXPECT_FALSE(RaiseRunningUpdater(SystemInstanceSeam(), caption, marker));  // the first start
+  // The marker is a mutex: it opens as one.
+  HANDLE mutex = ::OpenMutexW(SYNCHRONIZE, FALSE, AsWide(marker));
+  EXPECT_TRUE(mutex);
+  if (mutex) ::CloseHandle(mutex);
   EXPECT_TRUE(RaiseRunningUpdater(SystemInstanceSeam(), caption, marker));
   EXPECT_TRUE(::IsWindow(window));
 
@@ -330,7 +344,7 @@ TEST_F(UpdateDlgServerTest, UpdateRunsToTheFinalMessage) {
     first(r);
     finalLog = ListLines(window, IDC_LOG_LIST, LB_GETCOUNT, LB_GETTEXT);
   };
-  ::SendMessageW(::GetDlgItem(window, IDOK), BM_CLICK, 0, 0);
+  Press(window, IDOK);
   ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(window); })) << RunStateName(State());
   // Each file is logged once, by its own name, however fast they came.
   int added[2] = {0, 0};
@@ -363,13 +377,13 @@ TEST_F(UpdateDlgServerTest, CancelDuringADownloadLeavesThePartialFile) {
   Serve(slow);
   HWND window = Open();
   ASSERT_TRUE(PumpUntil([&] { return State() == RunState::Ready; })) << RunStateName(State());
-  ::SendMessageW(::GetDlgItem(window, IDOK), BM_CLICK, 0, 0);
+  Press(window, IDOK);
   ASSERT_TRUE(PumpUntil([&] { return U8(ItemText(window, IDC_STATUS)).rfind("a.dll ", 0) == 0; }))
       << U8(ItemText(window, IDC_STATUS));
   EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(window, IDOK)));
   EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(window, IDCANCEL)));
 
-  ::SendMessageW(::GetDlgItem(window, IDCANCEL), BM_CLICK, 0, 0);
+  Press(window, IDCANCEL);
   EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(window); }, 5000));
   ExpectClientStarted();
   // The download stopped: the server goes on sending for seconds, the

@@ -10,15 +10,11 @@ namespace {
 class WinInstanceSeam final : public InstanceSeam {
  public:
   InstanceClaim Claim(const Text& markerName) override {
-    HANDLE semaphore = ::CreateSemaphoreW(nullptr, 1, 1, AsWide(markerName));
-    if (!semaphore) return InstanceClaim::Failed;
-    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
-      ::CloseHandle(semaphore);
-      return InstanceClaim::AlreadyRunning;
-    }
-    // Kept open for the life of the process: its existence is the marker.
-    kept_.push_back(semaphore);
-    return InstanceClaim::First;
+    return Keep(::CreateSemaphoreW(nullptr, 1, 1, AsWide(markerName)));
+  }
+
+  InstanceClaim ClaimMutex(const Text& markerName) override {
+    return Keep(::CreateMutexW(nullptr, TRUE, AsWide(markerName)));
   }
 
   NativeWindow FindWindowWithProperty(const Text& name) override {
@@ -55,6 +51,18 @@ class WinInstanceSeam final : public InstanceSeam {
     for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w && ::IsWindow(w); w = ::GetWindow(w, GW_HWNDNEXT))
       if (match(w)) return reinterpret_cast<NativeWindow>(w);
     return kNoWindow;
+  }
+
+  // A marker just created or opened (GetLastError still tells which).
+  InstanceClaim Keep(HANDLE marker) {
+    if (!marker) return InstanceClaim::Failed;
+    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+      ::CloseHandle(marker);
+      return InstanceClaim::AlreadyRunning;
+    }
+    // Kept open for the life of the process: its existence is the marker.
+    kept_.push_back(marker);
+    return InstanceClaim::First;
   }
 
   std::vector<HANDLE> kept_;
