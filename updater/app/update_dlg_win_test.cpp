@@ -206,6 +206,11 @@ TEST_F(UpdateDlgTest, TemplateControlsAndTheirTexts) {
       EXPECT_EQ(actual.bottom - actual.top, size.bottom);
     }
   }
+  // Styles the table above cannot say: the server list keeps its entries in
+  // list order, and the file count is transparent. (The log's scroll bar
+  // style is the list box's own to drop while its lines fit.)
+  EXPECT_FALSE(::GetWindowLongW(::GetDlgItem(window, IDC_SERVER_COMBO), GWL_STYLE) & CBS_SORT);
+  EXPECT_TRUE(::GetWindowLongW(::GetDlgItem(window, IDC_FILE_COUNT), GWL_EXSTYLE) & WS_EX_TRANSPARENT);
   // The picture keeps its own size, 164 x 290 pixels.
   RECT picture;
   ::GetWindowRect(::GetDlgItem(window, IDC_PICTURE), &picture);
