@@ -10,6 +10,7 @@
 #include "updater/run_flow.h"
 #include "updater/run_messages.h"
 #include "updater/testing/routed_http_server.h"
+#include "updater/testing/scratch_folder.h"
 #include "updater/update_download.h"
 
 namespace kavrel {
@@ -28,11 +29,7 @@ std::vector<unsigned> Numbers(const std::vector<Message>& messages) {
 class RunThreadsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    root_ = WithNativeSeparators(
-        Utf8ToText(std::string(::testing::TempDir()) + "kavrel_run_" + name + "_" +
-                   std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())) +
-        u"/");
+    root_ = ScratchFolderForTest("kavrel_run_");
     CreatePathFolders(root_ + Text(u"update") + PathSeparator());
     ASSERT_TRUE(server_.ok());
   }

@@ -20,6 +20,7 @@
 #include "updater/path_folders.h"
 #include "updater/run_messages.h"
 #include "updater/testing/routed_http_server.h"
+#include "updater/testing/scratch_folder.h"
 
 namespace kavrel {
 namespace {
@@ -43,11 +44,7 @@ std::string U8(const Text& t) { return TextToUtf8(t); }
 class UpdateDlgTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    root_ = WithNativeSeparators(
-        Utf8ToText(std::string(::testing::TempDir()) + "kavrel_dlg_" + name + "_" +
-                   std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())) +
-        u"/");
+    root_ = ScratchFolderForTest("kavrel_dlg_");
     CreatePathFolders(root_ + u"update\\");
     UseLanguage(kTestLanguage);
     Install("", "");
