@@ -514,7 +514,7 @@ void Emulator::Impl::HandleRequest(Front& front, const httplib::Request& req,
                     "application/json");
     return;
   }
-  if (endpoint.rfind(kMediaPrefix, 0) == 0 && req.method == "GET") {
+  if (endpoint.rfind(kMediaPrefix, 0) == 0 && (req.method == "GET" || req.method == "HEAD")) {
     ServeMedia(front, endpoint.substr(sizeof kMediaPrefix - 1), req, res);
     return;
   }

@@ -936,6 +936,10 @@ TEST(EmulatorScenario, MediaIsServedWithByteRanges) {
   EXPECT_EQ(whole->status, 200);
   EXPECT_EQ(whole->body, clip);
   EXPECT_EQ(whole->get_header_value("Accept-Ranges"), "bytes");
+  auto head = client.Head("/media/clip.mp4");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_EQ(head->get_header_value("Content-Length"), "1000");
 
   const struct {
     const char* range;
