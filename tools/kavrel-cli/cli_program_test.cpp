@@ -195,10 +195,9 @@ TEST_F(CliProgramTest, LoginSignsInAndOutOrReportsTheRefusal) {
   }
 }
 
-// The upgrade answer comes in the service's code page 949. The client reads
-// it in the ANSI code page; the tool prints it right on a UTF-8 terminal
-// without options, natively (where it takes 949 as the ANSI code page) and
-// on Windows whatever the system's code page.
+// The upgrade answer comes in the service's code page 949, which the client
+// reads it in; the tool prints it right on a UTF-8 terminal without options,
+// natively and on Windows whatever the system's code page.
 TEST_F(CliProgramTest, UpgradeReadsTheOfferInTheServicesCodePage) {
   const bool choosable = SetAnsiCodePage(949);  // Linux only, as in the tool
   if (choosable) SetAnsiCodePage(1252);
@@ -337,6 +336,16 @@ TEST_F(CliProgramTest, PlayPrintsTheStreamAddressOrTheRefusal) {
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "rtmp://127.0.0.1/live/news1\t0\t\n");
   EXPECT_EQ(o.err, "");
+  // The fee check's parameters arrived in the service's order, each once.
+  std::vector<std::string> names;
+  for (const std::string& line : emulator_->Log()) {
+    const json entry = json::parse(line);
+    if (entry["path"] != "/pcFeeAuth.action") continue;
+    EXPECT_EQ(entry["query"].get<std::string>().rfind("terminal=2&uuid=emu-", 0), 0u) << entry["query"];
+    for (const json& pair : entry["paramList"]) names.push_back(pair[0].get<std::string>());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"terminal", "uuid", "classifycode", "tvcode", "tvid",
+                                             "resid", "mac", "type"}));
 
   o = play("1021");
   EXPECT_EQ(o.status, 0) << o.err;
