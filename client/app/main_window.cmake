@@ -3,7 +3,7 @@
 kavrel_library(kavrel_main_window
   SOURCES main_window.cpp app_commands.cpp startup.cpp
   LIBS kavrel_channel_column kavrel_login_windows kavrel_player_host kavrel_app_rules kavrel_ads kavrel_stats
-       kavrel_service kavrel_ui)
+       kavrel_service kavrel_ui kavrel_file_replacement)
 target_link_libraries(kavrel_main_window PUBLIC comctl32 ole32)
 
 kavrel_program(kavrel WINDOWED

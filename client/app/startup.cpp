@@ -9,6 +9,7 @@
 #include "client/service/service_catalog.h"
 #include "common/platform/program_folder.h"
 #include "common/text/text_table.h"
+#include "updater/file_replacement.h"
 
 namespace kavrel {
 namespace {
@@ -20,6 +21,14 @@ void ShowStartError(const Effects& effects, const char16_t* key) {
 }
 
 }  // namespace
+
+bool SettleInterruptedUpdate(const Text& programFolder) {
+  Text folder = programFolder;
+  while (!folder.empty() && (folder.back() == u'\\' || folder.back() == u'/')) folder.pop_back();
+  // A recovery that fails leaves the journal for the updater's next start;
+  // the client starts on what is there, as it would without a journal.
+  return RecoverReplacement(folder) != RecoveryResult::kBusy;
+}
 
 bool ClaimFirstInstance(const Effects& effects) {
   switch (effects.instances->Claim(kInstanceMarker)) {
@@ -42,6 +51,7 @@ bool ClaimFirstInstance(const Effects& effects) {
 int RunClient(HINSTANCE instance, const Effects& effects) {
   CPaintManagerUI::SetInstance(instance);
   const Text programFolder = ProgramFolder();
+  if (!SettleInterruptedUpdate(programFolder)) return 0;
   CControlManagerUI::SetResourcePath(programFolder + u"skin\\Default\\");
   CSkinnedWindow::SetMessageCaption(Lookup(u"WND_CAPTION_TEXT"));
   if (!ClaimFirstInstance(effects)) return 0;
