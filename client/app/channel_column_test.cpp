@@ -23,6 +23,8 @@
 #include "common/platform/program_folder.h"
 #include "common/platform/testing/fake_effects.h"
 #include "common/text/format.h"
+#include "ui/gdiplus.h"
+#include "ui/paint_manager.h"
 
 namespace kavrel {
 namespace {
@@ -253,6 +255,24 @@ TEST_F(ChannelColumnTest, FreeChannelPlays) {
   EXPECT_EQ(MarkOf(u"channellist", u"Sport One"), kChannelPlayingImage);
   Groups()->SelectItem(2);
   EXPECT_EQ(MarkOf(u"channellist", u"Sport One"), kChannelPlayingImage);
+}
+
+// The playing marks are pictures of the installed skin, as large as the
+// rows they mark, so the mark is drawn and not reported missing.
+TEST_F(ChannelColumnTest, PlayingMarksArePicturesOfTheSkin) {
+  CPaintManagerUI painter;  // resolves against the skin folder LoadMainSkin chose
+  struct Case {
+    const char16_t* file;
+    unsigned width;
+  };
+  for (const Case& c : {Case{kChannelPlayingImage, 100}, Case{kGuidePlayingImage, 220}}) {
+    SCOPED_TRACE(TextToUtf8(c.file));
+    Gdiplus::Bitmap* picture = painter.GetImage(c.file);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetWidth(), c.width);
+    EXPECT_EQ(picture->GetHeight(), 29u);
+  }
+  EXPECT_TRUE(painter.FailedImages().empty());
 }
 
 // Nobody signed in: the double click opens the login window first and
