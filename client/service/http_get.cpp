@@ -49,7 +49,7 @@ bool HttpGetText(const Text& url, Text& answer, Text& error, std::uint32_t conne
 }
 
 bool HttpGetRaw(const Text& url, Text& answer, Text& error, std::uint32_t connectTimeoutMs,
-                std::uint32_t connectRetries) {
+                std::uint32_t connectRetries, unsigned codePage) {
   const HttpResult result = Fetch(url, kRawReadLimit, connectTimeoutMs, connectRetries);
   if (!result.ok) {
     SetNetworkError(error);
@@ -58,7 +58,7 @@ bool HttpGetRaw(const Text& url, Text& answer, Text& error, std::uint32_t connec
   std::string bytes = result.body;
   const std::size_t nul = bytes.find('\0');
   if (nul != std::string::npos) bytes.resize(nul);
-  answer = BytesToText(bytes, kCodePageAnsi);
+  answer = BytesToText(bytes, codePage);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/platform/code_page.h"
 #include "common/platform/text.h"
 
 namespace kavrel {
@@ -30,10 +31,11 @@ bool HttpGetText(const Text& url, Text& answer, Text& error,
                  std::uint32_t connectRetries = kServiceConnectRetries);
 
 // As HttpGetText, but one read of at most kRawReadLimit bytes, decoded up to
-// the first NUL byte in the ANSI code page; line breaks are kept.
+// the first NUL byte in `codePage` (the ANSI code page unless the caller
+// knows the one the service writes in); line breaks are kept.
 bool HttpGetRaw(const Text& url, Text& answer, Text& error,
                 std::uint32_t connectTimeoutMs = kServiceConnectTimeoutMs,
-                std::uint32_t connectRetries = kServiceConnectRetries);
+                std::uint32_t connectRetries = kServiceConnectRetries, unsigned codePage = kCodePageAnsi);
 
 // An integer of an answer: leading white space, an optional sign, then the
 // digits up to the first other character; no digits give 0, values beyond

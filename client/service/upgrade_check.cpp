@@ -62,7 +62,7 @@ void UpgradeCheck::Run() {
       }
       ++attempts_;
     }
-    if (HttpGetRaw(address, answer, error)) break;
+    if (HttpGetRaw(address, answer, error, kServiceConnectTimeoutMs, kServiceConnectRetries, kAnswerCodePage)) break;
     std::unique_lock<std::mutex> lock(mutex_);
     if (changed_.wait_for(lock, retryInterval_, [this] { return stopping_; })) {
       finished_ = true;

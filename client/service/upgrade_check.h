@@ -27,6 +27,11 @@ bool IsNewerVersion(const Text& current, const Text& offered);
 class UpgradeCheck {
  public:
   static constexpr std::chrono::milliseconds kRetryInterval{30000};
+  // The check asks for the Korean answer ("lang=kr"), which the service
+  // writes in the Korean code page whatever machine asks. Read in the
+  // machine's ANSI code page, its message would be garbled everywhere that
+  // code page is another; where it is 949 both readings agree.
+  static constexpr unsigned kAnswerCodePage = 949;
 
   // Starts the worker. `retryInterval` is the pause after a failed request.
   static std::unique_ptr<UpgradeCheck> Start(MessageTarget* notifyWindow, const Text& server,

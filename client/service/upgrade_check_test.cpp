@@ -4,6 +4,7 @@
 
 #include "client/service/service_messages.h"
 #include "client/service/service_test_support.h"
+#include "common/platform/code_page.h"
 #include "common/platform/message_target.h"
 
 namespace kavrel {
@@ -79,6 +80,28 @@ TEST_F(UpgradeCheckTest, RetriesUntilTheServiceAnswers) {
   EXPECT_EQ(http.Requests().at(0).maxBytes, 1048575u);
   EXPECT_EQ(window.Messages(),
             (std::vector<RecordingMessageTarget::Message>{{WM_UPGRADE_RESULT, 0, 0, true}}));
+}
+
+// The message is the service's Korean text in its code page, read the same
+// whatever the machine's ANSI code page is.
+TEST_F(UpgradeCheckTest, MessageIsReadInTheServiceCodePage) {
+  const Text message = u"\uC0C8 \uBC84\uC804 1.5.0.6";  // "new version 1.5.0.6" in Korean
+  const std::string answer = "<result><version>1.5.0.6</version><upgradeMsg>" +
+                             TextToBytes(message, UpgradeCheck::kAnswerCodePage) +
+                             "</upgradeMsg><forceUpgrade>0</forceUpgrade></result>";
+  ASSERT_EQ(answer.find('?'), std::string::npos) << "the Korean code page is not available here";
+  const unsigned ansi = AnsiCodePage();
+  // 0: the machine's own; the others where a test can choose (Linux only).
+  for (unsigned machine : {0u, 1252u, 949u}) {
+    if (machine != 0 && !SetAnsiCodePage(machine)) continue;
+    SCOPED_TRACE(AnsiCodePage());
+    http.Forget(u"http://a/pcUpgrade.action");
+    http.Answer(u"http://a/pcUpgrade.action", answer);
+    auto check = UpgradeCheck::Start(&window, u"http://a", u"1.5.0.5");
+    ASSERT_TRUE(check->WaitUntilFinished(10s));
+    EXPECT_EQ(check->UpgradeMessage(), message);
+  }
+  SetAnsiCodePage(ansi);  // Linux; a no-op on Windows
 }
 
 // A check that never gets an answer stops when its owner lets it go.

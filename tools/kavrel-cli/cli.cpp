@@ -560,13 +560,9 @@ int RunUpgrade(Context& c) {
   // An answer without a version (an error page, a broken document) cannot
   // be judged.
   if (check->Version().empty()) return Fail(c, Localised(u"LOGIN_FILEFORMAT_ERROR"));
-  // The client reads the answer in the ANSI code page; where that is not the
-  // service's, the message is read again in the service's.
-  Text message = check->UpgradeMessage();
-  if (AnsiCodePage() != kServiceCodePage)
-    message = BytesToText(TextToBytes(message, kCodePageAnsi), kServiceCodePage);
+  // The check reads the message in the service's code page itself.
   Print(c, {check->Version(), Number(check->ForceUpgrade()), check->NewerAvailable() ? u"yes" : u"no",
-            message});
+            check->UpgradeMessage()});
   return kCliOk;
 }
 
