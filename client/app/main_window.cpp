@@ -178,10 +178,6 @@ void ZORVPlayerWnd::OnRegionSet(int width, int height) {
     if (CControlUI* control = FindControl(placed.name)) control->SetPos(placed.rect);
   if (player_) player_->Control().Move(ToRect(layout.player));
   if (column_) column_->PlaceListLoadingViews();
-  // The caption strip keeps the skin's width but never reaches past the
-  // window's right edge: a compact window keeps its window buttons.
-  if (CControlUI* caption = FindControl(u"captionbar"))
-    caption->SetPos(UiRect{0, 0, std::min(PaintManager().GetInitSize().cx, width - 1), layout_.CaptionHeight});
 }
 
 UiSize ZORVPlayerWnd::WindowSize() const {

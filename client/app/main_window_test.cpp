@@ -105,6 +105,16 @@ class MainWindowTest : public ::testing::Test {
     ::GetWindowRect(*window, &r);
     return UiSize{r.right - r.left, r.bottom - r.top};
   }
+  // The caption strip spans the window and ends in the close button, a
+  // strip's inset (2 pixels) from the right edge, whatever the size mode.
+  void ExpectWindowButtonsAtTheRightEdge() {
+    RECT client;
+    ::GetClientRect(*window, &client);
+    const UiRect close = driver->Find(u"closebtn")->GetPos();
+    EXPECT_EQ(driver->Find(u"captionbar")->GetPos().right, client.right);
+    EXPECT_EQ(close.right, client.right - 2) << "window " << client.right << " wide";
+    EXPECT_EQ(close.Width(), 26);
+  }
   void SetSize(int cx, int cy) {
     ::SetWindowPos(*window, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
@@ -155,8 +165,9 @@ TEST_F(MainWindowTest, TheLayoutFollowsTheWindowAtTwoSizesAndInCompactMode) {
   for (Case c : {Case{936, 529}, Case{1200, 800}}) {
     SetSize(c.cx, c.cy);
     MainLayout expected = ComputeMainLayout(window->Layout(), c.cx + 1, c.cy + 1);
-    for (const char16_t* name : {u"listcontrol", u"infolayout", u"channellist", u"guidetab", u"iewnd"})
+    for (const char16_t* name : {u"captionbar", u"listcontrol", u"infolayout", u"channellist", u"guidetab", u"iewnd"})
       EXPECT_EQ(driver->Find(name)->GetPos(), expected.Of(name)) << TextToUtf8(name) << " at " << c.cx;
+    ExpectWindowButtonsAtTheRightEdge();
     RECT player;
     ::GetWindowRect(window->Player()->Control().GetHWND(), &player);
     POINT corner{player.left, player.top};
@@ -169,9 +180,7 @@ TEST_F(MainWindowTest, TheLayoutFollowsTheWindowAtTwoSizesAndInCompactMode) {
   SetSize(1000, 600);
   ASSERT_TRUE(driver->Click(u"cutbtn"));
   EXPECT_EQ(Size(), (UiSize{659, 600}));
-  // The window buttons stay inside the narrower window.
-  EXPECT_LE(driver->Find(u"closebtn")->GetPos().right, 659);
-  EXPECT_GT(driver->Find(u"closebtn")->GetPos().left, 600);
+  ExpectWindowButtonsAtTheRightEdge();
   EXPECT_FALSE(driver->IsShown(u"infolayout"));
   EXPECT_TRUE(driver->IsShown(u"normalbtn"));
   EXPECT_FALSE(driver->IsShown(u"cutbtn"));
@@ -195,8 +204,10 @@ TEST_F(MainWindowTest, MaximisingInCompactModeAndRestoringInNormalModeGivesThePa
   EXPECT_TRUE(driver->IsShown(u"resbtn"));
   EXPECT_FALSE(driver->IsShown(u"maxbtn"));
   UiSize maximised = Size();
+  ExpectWindowButtonsAtTheRightEdge();
   ASSERT_TRUE(driver->Click(u"normalbtn"));
   EXPECT_EQ(Size(), maximised) << "a maximised window keeps its size";
+  ExpectWindowButtonsAtTheRightEdge();
   ASSERT_TRUE(driver->Click(u"resbtn"));
   EXPECT_FALSE(::IsZoomed(*window));
   EXPECT_EQ(Size(), (UiSize{936, 529}));

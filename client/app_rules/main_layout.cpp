@@ -22,6 +22,9 @@ MainLayout ComputeMainLayout(const LayoutConstants& k, int W, int H) {
   MainLayout layout;
   layout.player = UiRect{k.BorderWidth, top, V, bottom};
   auto place = [&](const char16_t* name, UiRect r) { layout.controls.push_back({name, r}); };
+  // The caption strip spans the window (one pixel less than the region) in
+  // every mode, so its window buttons sit at the right edge.
+  place(u"captionbar", {0, 0, W - 1, top});
   place(u"frameWnd", {0, top, W, H});
   place(u"listcontrol", {V, top, V + k.SplitterWidth, bottom});
   place(u"hidebtn", {V, M, V + 6, M + 9});

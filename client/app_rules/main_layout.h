@@ -1,5 +1,5 @@
-// The main window's absolute layout: where the client puts the player, the
-// splitter strip with its buttons, the side panel with the channel column and
+// The main window's absolute layout: where the client puts the caption strip,
+// the player, the splitter strip with its buttons, the side panel with the channel column and
 // the guide, and the side web view, for a window of a given size. The skin's
 // own positions of these controls are overridden on every resize.
 #pragma once

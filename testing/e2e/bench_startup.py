@@ -50,8 +50,8 @@ def close_stand_in(run):
 
 
 def close_client(run, install):
-    buttons = caption_buttons(install.path("skin/Default/MainUI.xml"))
-    return lambda window: window.click(*buttons["closebtn"])
+    skin = install.path("skin/Default/MainUI.xml")
+    return lambda window: window.click(*caption_buttons(skin, window.size()[0])["closebtn"])
 
 
 def summary(name, times):

@@ -39,7 +39,7 @@ class Client:
     def __init__(self, run, install):
         self.run = run
         self.install = install
-        self.buttons = caption_buttons(install.path("skin/Default/MainUI.xml"))
+        self.skin = install.path("skin/Default/MainUI.xml")
         started = time.monotonic()
         self.process = run.start(install.path("kavrel.exe"))
         self.window = run.wait_window(name=MAIN_WINDOW_TITLE, timeout=START_UP_BUDGET_S)
@@ -47,7 +47,10 @@ class Client:
         print(f"client_test: main window shown {self.start_seconds:.2f} s after the start")
 
     def press(self, button):
-        self.window.click(*self.buttons[button])
+        """Clicks a caption button where it is now: the buttons keep their
+        distance from the window's right edge."""
+        width, _ = self.window.size()
+        self.window.click(*caption_buttons(self.skin, width)[button])
 
     def wait_size(self, wanted, what):
         try:
@@ -152,11 +155,12 @@ def check_second_start(run, client, window_order):
 
 
 def check_size_modes(run, client):
-    # The caption strip's buttons keep the skin's places, so in a compact
-    # window the way back to normal is the splitter strip's "showbtn".
+    # The caption strip's buttons sit at the window's right edge in every
+    # mode; a compact window goes back to normal through its caption button
+    # or the splitter strip's "showbtn".
     steps = [
         ("cutbtn", COMPACT_SIZE, "compact mode"),
-        ("showbtn", NORMAL_SIZE, "normal mode"),
+        ("normalbtn", NORMAL_SIZE, "normal mode"),
         ("maxbtn", SCREEN_SIZE, "maximised"),
         ("resbtn", NORMAL_SIZE, "restored"),
         # Compact while maximised keeps the maximised size; restoring then

@@ -31,13 +31,15 @@ def layout(width, height, panel_width):
     }
 
 
-def caption_buttons(skin):
-    """Centres of the caption strip's right-hand buttons, from the skin: the
-    strip lays out its children from the right edge after its stretching
-    control; of each pair that swaps (maxbtn/resbtn, cutbtn/normalbtn,
+def caption_buttons(skin, window_width):
+    """Centres of the caption strip's right-hand buttons in a window this
+    wide, from the skin: the strip spans the window in every size mode and
+    lays out its children from its right edge after its stretching control;
+    of each pair that swaps (maxbtn/resbtn, cutbtn/normalbtn,
     topbtn/notopbtn) one is shown, and both are as wide."""
     strip = next(e for e in ElementTree.parse(skin).iter() if e.get("name") == "captionbar")
-    left, top, right, bottom = (int(n) for n in strip.get("pos").split(","))
+    top, bottom = 0, CAPTION_HEIGHT
+    right = window_width
     inset_right = int(strip.get("inset", "0,0,0,0").split(",")[2])
     padding = int(strip.get("childpadding", "0"))
     children = list(strip)
