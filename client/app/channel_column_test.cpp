@@ -214,6 +214,34 @@ TEST_F(ChannelColumnTest, GroupDropDownIsAtMostSevenRows) {
   EXPECT_EQ(Groups()->GetDropBoxSize().cy, 7 * 29);
 }
 
+// The paging buttons move "channellist" by its visible height, and no
+// further than its end or its start.
+TEST_F(ChannelColumnTest, PagingButtonsPageTheChannelList) {
+  std::string catalogue = "<groups><group name=\"All\" id=\"g1\" isGroup=\"1\" classifyCode=\"c1\">";
+  for (int c = 1; c <= 30; ++c) {
+    const std::string n = std::to_string(c);
+    catalogue += "<channel><id>" + n + "</id><resId>0</resId><code>K" + n + "</code><name>C" + n +
+                 "</name><status>1</status><isCharge>0</isCharge></channel>";
+  }
+  Start(catalogue + "</group></groups>");
+  CListUI* list = List(u"channellist");
+  ASSERT_EQ(list->GetItemCount(), 30);
+  const int page = list->GetBody()->GetPos().Height();
+  ASSERT_GT(page, 0);
+  const int end = list->GetBody()->ContentHeight() - page;
+  ASSERT_GT(end, page) << "the rows fill more than two pages";
+  EXPECT_EQ(list->GetBody()->GetScrollPos(), 0);
+  pm.SendNotify(pm.FindControl(u"pgdnbtn"), u"click");
+  EXPECT_EQ(list->GetBody()->GetScrollPos(), page);
+  EXPECT_EQ(list->GetVerticalScrollBar()->GetScrollPos(), page);
+  for (int i = 0; i < 30; ++i) pm.SendNotify(pm.FindControl(u"pgdnbtn"), u"click");
+  EXPECT_EQ(list->GetBody()->GetScrollPos(), end);
+  pm.SendNotify(pm.FindControl(u"pgupbtn"), u"click");
+  EXPECT_EQ(list->GetBody()->GetScrollPos(), end - page);
+  for (int i = 0; i < 30; ++i) pm.SendNotify(pm.FindControl(u"pgupbtn"), u"click");
+  EXPECT_EQ(list->GetBody()->GetScrollPos(), 0);
+}
+
 // A free channel plays: the fee check names the device and the channel, the
 // player gets the deciphered address and the name, both lists mark it, and
 // the pulse names it from then on.

@@ -77,6 +77,7 @@ TEST_F(LoginWindowsTest, SignInOutcomes) {
   const Case cases[] = {
       {"signed in", kLoginOk, u"viewer", u"secret", nullptr, true},
       {"wrong password", -1, u"viewer", u"bad", u"LOGIN_PSW_ERROR", false},
+      {"signed in elsewhere by the service's word", -2, u"viewer", u"secret", u"LOGIN_REPEAT", false},
       {"refused account", -4, u"viewer", u"secret", u"LOGIN_USER_BLACKLIST", false},
       {"authorisation failed", -3, u"viewer", u"secret", u"LOGIN_AUTH_FAIL", false},
       {"invalid parameter", -7, u"viewer", u"secret", u"LOGIN_INVALIDPARAM", false},
@@ -254,6 +255,14 @@ TEST_F(LoginWindowsTest, DeviceAuthorisationHandOver) {
   EXPECT_EQ(TextToUtf8(shown), TextToUtf8(FakeService::Lookup(u"LOGIN_AUTH_FAIL")));
   EXPECT_EQ(CLoginDlg::Current(), nullptr);
   EXPECT_EQ(LoginsDone(), 0u);
+
+  // The app tab has no device authorisation: -6 is a message there.
+  ASSERT_NE(Open(), nullptr);
+  driver->Click(u"applogin");
+  SignIn(kAppTab, u"newdevice", u"pw6");
+  EXPECT_EQ(CAuthDlg::Current(), nullptr);
+  EXPECT_NE(CLoginDlg::Current(), nullptr);
+  EXPECT_EQ(TextToUtf8(ErrorText()), TextToUtf8(FakeService::Lookup(u"LOGIN_NEED_AUTH")));
 }
 
 // WM_RELOGIN signs in again on the open window's tab with what it holds;

@@ -84,7 +84,9 @@ bool PlayerHost::WaitUntilReady() {
     state = QueryState(kPlayerStateReady);
     waited += kPlayerReadyPollMs;
   }
-  return state == 1;
+  // Ready only in time: an answer 1 on the poll that reaches the limit
+  // counts as the wait running out.
+  return state == 1 && waited < kPlayerReadyWaitMs;
 }
 
 void PlayerHost::StartIn(HWND mainWindow) {

@@ -108,14 +108,16 @@ TEST_F(PlayerHostTest, CreationConfiguresInOrder) {
 
 // The ready wait: no sleep when the first answer is 1, n sleeps of 10 ms
 // when it comes after n polls, and 500 sleeps (5000 ms) and result 0 when it
-// never comes; the control is shown in every case.
+// never comes or comes only on the poll that reaches 5000 ms; the control is
+// shown in every case.
 TEST_F(PlayerHostTest, ReadyWaitPollsEveryTenMillisecondsUpToFiveSeconds) {
   struct Case {
     int readyAfterPolls;
     int result;
     int sleeps;
   };
-  for (const Case& c : {Case{0, 1, 0}, Case{1, 1, 1}, Case{37, 1, 37}, Case{499, 1, 499}, Case{-1, 0, 500}}) {
+  for (const Case& c : {Case{0, 1, 0}, Case{1, 1, 1}, Case{37, 1, 37}, Case{499, 1, 499}, Case{500, 0, 500},
+                        Case{-1, 0, 500}}) {
     SCOPED_TRACE(c.readyAfterPolls);
     log.readyAfterPolls = c.readyAfterPolls;
     log.calls.clear();
