@@ -1,0 +1,539 @@
+// The player control hosted the way the client hosts it (COleControlHost),
+// under Wine: registration, every dispatch id, the ready wait, real playback
+// of a served clip, stop, failing streams, a dropped server, and channel
+// switches that must leave nothing behind. The decisions of player_state.h
+// are checked first on their own.
+#include <windows.h>
+#include <ole2.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <d3d11.h>
+#include <mfapi.h>
+#include <wrl/client.h>
+
+#include "player/dispatch_ids.h"
+#include "player/media_engine.h"
+#include "player/player_clsid.h"
+#include "player/player_state.h"
+#include "player/testing/video_server.h"
+#include "ui/ole_host.h"
+
+namespace kavrel::player {
+namespace {
+
+// --- decisions ----------------------------------------------------------------
+
+TEST(PlayerStateTest, PhasesFollowEvents) {
+  PlayerState state;
+  EXPECT_FALSE(state.Busy());
+  state.Apply(Event::kPlay, 0);
+  EXPECT_EQ(state.phase(), Phase::kOpening);
+  EXPECT_TRUE(state.Busy());
+  state.Apply(Event::kFirstFrame, 10);
+  EXPECT_EQ(state.phase(), Phase::kPlaying);
+  state.Apply(Event::kStreamDropped, 20);
+  EXPECT_EQ(state.phase(), Phase::kReconnecting);
+  EXPECT_TRUE(state.Busy());
+  state.Apply(Event::kStreamResumed, 30);
+  EXPECT_EQ(state.phase(), Phase::kPlaying);
+  state.Fail(Failure::kNetwork, 40);
+  EXPECT_EQ(state.phase(), Phase::kError);
+  EXPECT_FALSE(state.Busy());
+  // A later failure does not replace the first reason.
+  state.Fail(Failure::kUndecodable, 50);
+  EXPECT_EQ(state.failure(), Failure::kNetwork);
+  state.Apply(Event::kStop, 60);
+  EXPECT_EQ(state.phase(), Phase::kIdle);
+  // A failure reported after stop belongs to the stopped stream.
+  state.Fail(Failure::kNetwork, 70);
+  EXPECT_EQ(state.phase(), Phase::kIdle);
+}
+
+TEST(PlayerStateTest, OverlayShowsForAWhileAfterAChange) {
+  const Texts& en = TextsFor(u"en_US");
+  PlayerState state;
+  state.Apply(Event::kPlay, 1000);
+  EXPECT_EQ(state.StateLine(en, 1000 + 60000), en.connecting) << "opening stays shown";
+  state.Apply(Event::kFirstFrame, 2000);
+  EXPECT_EQ(state.StateLine(en, 2000 + kOverlayMilliseconds - 1), en.playing);
+  EXPECT_TRUE(state.ShowsChannelName(2000 + kOverlayMilliseconds - 1));
+  EXPECT_EQ(state.StateLine(en, 2000 + kOverlayMilliseconds), u"");
+  EXPECT_FALSE(state.ShowsChannelName(2000 + kOverlayMilliseconds));
+  state.ShowVolume(55, false, 9000);
+  EXPECT_EQ(state.VolumeLine(en, 9000), u"Volume 55%");
+  state.ShowVolume(55, true, 9500);
+  EXPECT_EQ(state.VolumeLine(en, 9500), en.muted);
+  EXPECT_EQ(state.VolumeLine(en, 9500 + kVolumeMilliseconds), u"");
+  // The tick count wraps after 49 days; spans are still measured right.
+  PlayerState wrapped;
+  wrapped.Apply(Event::kPlay, 0xFFFFFF00u);
+  wrapped.Apply(Event::kFirstFrame, 0xFFFFFF00u);
+  EXPECT_EQ(wrapped.StateLine(en, 0x100u), en.playing);
+  EXPECT_NE(TextsFor(u"ko_KR").playing, en.playing);
+}
+
+TEST(PlayerStateTest, ReconnectScheduleEndsWithinTenSeconds) {
+  int total = 0, attempts = 0;
+  for (int delay; (delay = ReconnectDelayMilliseconds(attempts)) >= 0; ++attempts) {
+    EXPECT_GT(delay, 0);
+    total += delay;
+  }
+  EXPECT_GE(attempts, 3);
+  EXPECT_LT(total, 10000);
+  EXPECT_EQ(ReconnectDelayMilliseconds(-1), -1);
+}
+
+TEST(PlayerStateTest, PresenterAndAddressChoices) {
+  EXPECT_EQ(ChoosePresenter("", true), PresenterKind::kGdiReadback);
+  EXPECT_EQ(ChoosePresenter("", false), PresenterKind::kSwapChain);
+  EXPECT_EQ(ChoosePresenter("SwapChain", true), PresenterKind::kSwapChain);
+  EXPECT_EQ(ChoosePresenter("gdi", false), PresenterKind::kGdiReadback);
+  EXPECT_EQ(ChoosePresenter("other", false), PresenterKind::kSwapChain);
+  const struct {
+    const char16_t* address;
+    AddressKind kind;
+  } cases[] = {
+      {u"", AddressKind::kEmpty},
+      {u"   ", AddressKind::kEmpty},
+      {u"http://127.0.0.1:8080/a.mp4", AddressKind::kHttp},
+      {u"HTTPS://host/a", AddressKind::kHttp},
+      {u"C:\\videos\\a.mp4", AddressKind::kLocalFile},
+      {u"file:///z:/a.mp4", AddressKind::kLocalFile},
+      {u"rtsp://host/live", AddressKind::kUnsupported},
+      {u"p2p://12345", AddressKind::kUnsupported},
+      {u"http:/", AddressKind::kUnsupported},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ClassifyAddress(c.address), c.kind) << std::string(c.address, c.address + std::char_traits<char16_t>::length(c.address));
+  }
+}
+
+// --- the hosted control -----------------------------------------------------------
+
+std::wstring Widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+// Runs the window messages of this thread for `ms` milliseconds.
+void Pump(DWORD ms) {
+  const DWORD start = ::GetTickCount();
+  do {
+    // A frame timer whose work outlasts its period never leaves the queue
+    // empty, so the time is checked between messages too.
+    MSG msg;
+    while (::GetTickCount() - start < ms && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    ::Sleep(5);
+  } while (::GetTickCount() - start < ms);
+}
+
+// Pumps until `done` holds or `ms` pass; whether it held.
+template <typename Predicate>
+bool PumpUntil(DWORD ms, Predicate done) {
+  const DWORD start = ::GetTickCount();
+  while (!done()) {
+    if (::GetTickCount() - start >= ms) return false;
+    Pump(20);
+  }
+  return true;
+}
+
+int CountThreads() {
+  HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) ++count;
+  }
+  ::CloseHandle(snapshot);
+  return count;
+}
+
+// Open handles of this process, found by asking about each handle value
+// (GetProcessHandleCount answers 0 under Wine).
+int CountHandles() {
+  int count = 0;
+  for (ULONG_PTR value = 4; value < 0x10000; value += 4) {
+    DWORD flags = 0;
+    if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
+  }
+  return count;
+}
+
+// Plays `file` with a bare media engine (no control, no HTTP) until a frame
+// is ready, then shuts it down: what Media Foundation itself leaves behind
+// per stream. Wine 8's engine keeps about one thread and four handles of
+// every source it played; the control must add nothing to that.
+void PlayWithBareEngine(ID3D11Device* device, IMFDXGIDeviceManager* manager, const std::wstring& file) {
+  struct Notify final : media::IMediaEngineNotify {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+      if (iid == IID_IUnknown || iid == media::kIidMediaEngineNotify) {
+        *out = this;
+        return S_OK;
+      }
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE EventNotify(DWORD, DWORD_PTR, DWORD) override { return S_OK; }
+  } notify;
+  (void)device;
+  Microsoft::WRL::ComPtr<media::IMediaEngineClassFactory> factory;
+  ASSERT_EQ(::CoCreateInstance(media::kClsidMediaEngineClassFactory, nullptr, CLSCTX_INPROC_SERVER,
+                               media::kIidMediaEngineClassFactory, reinterpret_cast<void**>(factory.GetAddressOf())),
+            S_OK);
+  Microsoft::WRL::ComPtr<IMFAttributes> attributes;
+  ::MFCreateAttributes(attributes.GetAddressOf(), 3);
+  attributes->SetUnknown(media::kAttributeCallback, &notify);
+  attributes->SetUnknown(media::kAttributeDxgiManager, manager);
+  attributes->SetUINT32(media::kAttributeVideoOutputFormat, DXGI_FORMAT_B8G8R8A8_UNORM);
+  Microsoft::WRL::ComPtr<media::IMediaEngine> engine;
+  ASSERT_EQ(factory->CreateInstance(0, attributes.Get(), engine.GetAddressOf()), S_OK);
+  BSTR url = ::SysAllocString(file.c_str());
+  engine->SetSource(url);
+  ::SysFreeString(url);
+  engine->Play();
+  LONGLONG pts = 0;
+  PumpUntil(10000, [&] { return engine->OnVideoStreamTick(&pts) == S_OK; });
+  engine->Shutdown();
+}
+
+// Registers the DLL for the current user once, as an installer would, and
+// makes the registration-free activation context the client's manifest
+// gives: Wine 8 does not merge HKCU\Software\Classes into the classes COM
+// reads, so under Wine the control is found through the manifest.
+class PlayerEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const std::wstring dll = Widen(KAVREL_PLAYER_DLL);
+    module = ::LoadLibraryW(dll.c_str());
+    ASSERT_NE(module, nullptr) << "cannot load " << KAVREL_PLAYER_DLL;
+    auto registerServer = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(::GetProcAddress(module, "DllRegisterServer"));
+    ASSERT_NE(registerServer, nullptr);
+    ASSERT_EQ(registerServer(), S_OK);
+
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IUnknown* unknown = nullptr;
+    perUserCreates = SUCCEEDED(::CoCreateInstance(kPlayerClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                                  reinterpret_cast<void**>(&unknown)));
+    if (unknown) unknown->Release();
+    ::CoUninitialize();
+    std::printf("per-user registration found by COM: %s\n", perUserCreates ? "yes" : "no");
+
+    const std::wstring manifest = Widen(KAVREL_PLAYER_MANIFEST);
+    const std::wstring folder = dll.substr(0, dll.find_last_of(L"/\\") + 1);
+    ACTCTXW context{};
+    context.cbSize = sizeof context;
+    context.dwFlags = ACTCTX_FLAG_ASSEMBLY_DIRECTORY_VALID;
+    context.lpSource = manifest.c_str();
+    context.lpAssemblyDirectory = folder.c_str();
+    activationContext = ::CreateActCtxW(&context);
+    ASSERT_NE(activationContext, INVALID_HANDLE_VALUE) << "error " << ::GetLastError();
+  }
+  static HMODULE module;
+  static HANDLE activationContext;
+  static bool perUserCreates;
+};
+HMODULE PlayerEnvironment::module = nullptr;
+HANDLE PlayerEnvironment::activationContext = INVALID_HANDLE_VALUE;
+bool PlayerEnvironment::perUserCreates = false;
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new PlayerEnvironment);
+
+class PlayerControlTest : public ::testing::Test {
+ protected:
+  static constexpr RECT kRect{10, 10, 490, 280};
+
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
+    ASSERT_TRUE(::ActivateActCtx(PlayerEnvironment::activationContext, &activation_));
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ::DefWindowProcW;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"KavrelPlayerTestParent";
+    wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH));
+    ::RegisterClassW(&wc);
+    parent_ = ::CreateWindowExW(0, wc.lpszClassName, L"player test", WS_POPUP | WS_VISIBLE, 0, 0, 500, 290, nullptr,
+                                nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(parent_, nullptr);
+    ASSERT_TRUE(host_.Create(parent_, kRect, kPlayerClsid, L"TiverbPlayer", WS_CHILD | WS_VISIBLE))
+        << std::hex << host_.LastResult();
+    Pump(50);
+  }
+
+  void TearDown() override {
+    host_.Destroy();
+    if (parent_) ::DestroyWindow(parent_);
+    Pump(20);
+    ::DeactivateActCtx(0, activation_);
+    ::OleUninitialize();
+  }
+
+  HRESULT Call(DISPID id, std::vector<DispArg> args = {}) { return host_.Invoke(id, args); }
+  std::int32_t Int(DISPID id, std::vector<DispArg> args = {}) {
+    std::int32_t value = -999;
+    EXPECT_TRUE(host_.InvokeInt(id, args, value)) << "id " << id;
+    return value;
+  }
+  std::int32_t Busy() { return Int(kDispState, {DispArg::Int(2)}); }
+  Phase CurrentPhase() { return static_cast<Phase>(Int(kDispPhase)); }
+
+  // Configures the control as the client's host does, then plays `url`.
+  void Play(const std::string& url, const char16_t* name = u"Test channel") {
+    ASSERT_EQ(Call(kDispIdlePage, {DispArg::Str(Utf8ToText(KAVREL_SOURCE_DIR "/install/skin/Default/logo.html"))}), S_OK);
+    ASSERT_EQ(Call(kDispLanguage, {DispArg::Str(u"en_US")}), S_OK);
+    ASSERT_EQ(Call(kDispStart), S_OK);
+    ASSERT_EQ(Call(kDispAddress, {DispArg::Str(Utf8ToText(url))}), S_OK);
+    ASSERT_EQ(Call(kDispChannelName, {DispArg::Str(name)}), S_OK);
+    ASSERT_EQ(Call(kDispPlay), S_OK);
+  }
+
+  // The control's pixels, read from its window's own surface, so that
+  // another test's window on the same display cannot cover them.
+  std::vector<std::uint32_t> Grab() {
+    HWND window = ::GetWindow(host_.GetHWND(), GW_CHILD);
+    if (!window) window = host_.GetHWND();
+    RECT r;
+    ::GetClientRect(window, &r);
+    const int w = r.right, h = r.bottom;
+    HDC source = ::GetDC(window);
+    HDC memory = ::CreateCompatibleDC(source);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, w, h, source, 0, 0, SRCCOPY);
+    ::GdiFlush();
+    std::vector<std::uint32_t> pixels(static_cast<const std::uint32_t*>(bits),
+                                      static_cast<const std::uint32_t*>(bits) + static_cast<size_t>(w) * h);
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(window, source);
+    return pixels;
+  }
+
+  static size_t Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    size_t n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+    return n;
+  }
+
+  ULONG_PTR activation_ = 0;
+  HWND parent_ = nullptr;
+  COleControlHost host_;
+};
+
+TEST_F(PlayerControlTest, RegisteredPerUserAndCreatableByTheHost) {
+  HKEY key = nullptr;
+  const std::wstring path = std::wstring(L"Software\\Classes\\CLSID\\") +
+                            reinterpret_cast<const wchar_t*>(kPlayerClsidText) + L"\\InprocServer32";
+  ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+  wchar_t value[MAX_PATH] = {};
+  DWORD size = sizeof value;
+  EXPECT_EQ(::RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size), ERROR_SUCCESS);
+  ::RegCloseKey(key);
+  EXPECT_NE(std::wstring(value).find(L"kavrel_player.dll"), std::wstring::npos);
+  EXPECT_TRUE(host_.IsCreated());
+  HWND inner = ::GetWindow(host_.GetHWND(), GW_CHILD);
+  ASSERT_NE(inner, nullptr) << "the control made no window in the host";
+  RECT r;
+  ::GetClientRect(inner, &r);
+  EXPECT_EQ(r.right, kRect.right - kRect.left);
+  EXPECT_EQ(r.bottom, kRect.bottom - kRect.top);
+}
+
+TEST_F(PlayerControlTest, EveryDispatchIdWithRightAndWrongArguments) {
+  const DispArg text = DispArg::Str(u"x");
+  const DispArg number = DispArg::Int(1);
+  const struct {
+    DISPID id;
+    std::vector<DispArg> args;
+    HRESULT expected;
+  } cases[] = {
+      {kDispIdlePage, {text}, S_OK},         {kDispIdlePage, {number}, DISP_E_TYPEMISMATCH},
+      {kDispLanguage, {DispArg::Str(u"en_US")}, S_OK}, {kDispLanguage, {number}, DISP_E_TYPEMISMATCH},
+      {kDispAuthAddress, {text}, S_OK},      {kDispAuthAddress, {number}, DISP_E_TYPEMISMATCH},
+      {kDispUserId, {text}, S_OK},           {kDispUserId, {number}, DISP_E_TYPEMISMATCH},
+      {kDispPassword, {text}, S_OK},         {kDispPassword, {number}, DISP_E_TYPEMISMATCH},
+      {kDispStart, {}, S_OK},                {kDispStart, {text}, DISP_E_BADPARAMCOUNT},
+      {kDispState, {number}, S_OK},          {kDispState, {text}, DISP_E_TYPEMISMATCH},
+      {kDispState, {}, DISP_E_BADPARAMCOUNT},
+      {kDispAddress, {DispArg::Str(u"")}, S_OK}, {kDispAddress, {number}, DISP_E_TYPEMISMATCH},
+      {kDispAddress, {text, text}, DISP_E_BADPARAMCOUNT},
+      {kDispChannelName, {text}, S_OK},      {kDispChannelName, {number}, DISP_E_TYPEMISMATCH},
+      {kDispPlay, {}, S_OK},                 {kDispPlay, {number}, DISP_E_BADPARAMCOUNT},
+      {kDispStop, {}, S_OK},                 {kDispStop, {text}, DISP_E_BADPARAMCOUNT},
+      {0, {}, DISP_E_MEMBERNOTFOUND},        {99, {text}, DISP_E_MEMBERNOTFOUND},
+      {-1, {}, DISP_E_MEMBERNOTFOUND},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Call(c.id, c.args), c.expected) << "id " << c.id << " with " << c.args.size() << " argument(s)";
+  }
+  // Playing an empty address is an error shown, not a failed call.
+  ASSERT_EQ(Call(kDispAddress, {DispArg::Str(u"")}), S_OK);
+  ASSERT_EQ(Call(kDispPlay), S_OK);
+  EXPECT_EQ(CurrentPhase(), Phase::kError);
+  EXPECT_EQ(Busy(), 0);
+  EXPECT_EQ(Int(kDispState, {DispArg::Int(7)}), 0) << "unknown selectors answer 0";
+}
+
+TEST_F(PlayerControlTest, ReadyWithinTheHostsWait) {
+  // The host's wait: 105 with selector 1, every 10 ms, for at most 5000 ms.
+  EXPECT_EQ(Call(kDispIdlePage, {DispArg::Str(u"C:\\nowhere\\logo.html")}), S_OK);
+  EXPECT_EQ(Call(kDispLanguage, {DispArg::Str(u"en_US")}), S_OK);
+  EXPECT_EQ(Call(kDispStart), S_OK);
+  int waited = 0;
+  while (Int(kDispState, {DispArg::Int(1)}) != 1 && waited < 5000) {
+    ::Sleep(10);
+    waited += 10;
+  }
+  EXPECT_LT(waited, 5000);
+  EXPECT_EQ(Busy(), 0);
+}
+
+TEST_F(PlayerControlTest, PlaysAServedClipAndStopReturnsToTheIdlePage) {
+  testing::VideoServer server(KAVREL_PLAYER_VIDEO);
+  ASSERT_NE(server.Port(), 0);
+  Play(server.Url());
+  EXPECT_NE(Busy(), 0);
+  ASSERT_TRUE(PumpUntil(10000, [&] { return CurrentPhase() == Phase::kPlaying; })) << "no frame drawn";
+  Pump(2000);
+  const auto first = Grab();
+  const std::int32_t position1 = Int(kDispPositionMs);
+  Pump(1000);
+  const auto second = Grab();
+  const std::int32_t position2 = Int(kDispPositionMs);
+  EXPECT_GT(Differing(first, second), first.size() / 100) << "the picture did not move";
+  EXPECT_GT(position2, position1 + 500);
+  EXPECT_GT(Int(kDispFramesDrawn), 25);
+  EXPECT_NE(Busy(), 0);
+  EXPECT_GE(server.Requests(), 1);
+
+  ASSERT_EQ(Call(kDispStop), S_OK);
+  Pump(300);
+  EXPECT_EQ(CurrentPhase(), Phase::kIdle);
+  EXPECT_EQ(Busy(), 0);
+  const auto idle1 = Grab();
+  Pump(500);
+  const auto idle2 = Grab();
+  EXPECT_EQ(Differing(idle1, idle2), 0u) << "the idle page is a still picture";
+  EXPECT_GT(Differing(second, idle1), second.size() / 10) << "the video is still shown after stop";
+}
+
+TEST_F(PlayerControlTest, FailingStreamsEndInAShownError) {
+  using Mode = testing::VideoServer::Mode;
+  const struct {
+    const char* name;
+    Mode mode;
+  } cases[] = {{"404", Mode::kNotFound}, {"garbage", Mode::kGarbage}, {"closes mid-file", Mode::kCloseMidFile}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::VideoServer server(KAVREL_PLAYER_VIDEO, c.mode);
+    ASSERT_NE(server.Port(), 0);
+    Play(server.Url());
+    // Mid-file the clip plays until its data runs out and the reconnects give up.
+    EXPECT_TRUE(PumpUntil(30000, [&] { return CurrentPhase() == Phase::kError; }))
+        << "phase " << static_cast<int>(CurrentPhase());
+    EXPECT_EQ(Busy(), 0);
+    ASSERT_EQ(Call(kDispStop), S_OK);
+  }
+  // Nobody listening, and an address the player cannot open.
+  for (const char* url : {"http://127.0.0.1:1/none.mp4", "rtsp://127.0.0.1/live"}) {
+    SCOPED_TRACE(url);
+    Play(url);
+    EXPECT_TRUE(PumpUntil(15000, [&] { return CurrentPhase() == Phase::kError; }));
+    EXPECT_EQ(Busy(), 0);
+  }
+}
+
+// About twice the clip's rate, so the stream keeps reading as it plays.
+constexpr std::size_t kLiveRate = 160 * 1024;
+
+TEST_F(PlayerControlTest, ADroppedServerIsReconnectedWithinTheBackOff) {
+  testing::VideoServer server(KAVREL_PLAYER_VIDEO, testing::VideoServer::Mode::kServe, kLiveRate);
+  Play(server.Url());
+  ASSERT_TRUE(PumpUntil(10000, [&] { return CurrentPhase() == Phase::kPlaying; }));
+  Pump(1000);
+  server.Drop();
+  const bool reconnecting = PumpUntil(10000, [&] { return CurrentPhase() == Phase::kReconnecting; });
+  ASSERT_TRUE(reconnecting) << "phase " << static_cast<int>(CurrentPhase());
+  Pump(600);
+  server.Restore();
+  EXPECT_TRUE(PumpUntil(9000, [&] { return CurrentPhase() == Phase::kPlaying; }))
+      << "phase " << static_cast<int>(CurrentPhase());
+  const std::int32_t before = Int(kDispPositionMs);
+  Pump(1000);
+  EXPECT_GT(Int(kDispPositionMs), before);
+}
+
+TEST_F(PlayerControlTest, ChannelSwitchesLeaveNoThreadOrHandleBehind) {
+  // Ten switches, each playing until a frame shows; the servers live only
+  // through their switches so their own threads are not counted.
+  auto switches = [&](int count) {
+    testing::VideoServer server(KAVREL_PLAYER_VIDEO);
+    for (int i = 0; i < count; ++i) {
+      Play(server.Url(), i % 2 ? u"Channel A" : u"Channel B");
+      EXPECT_TRUE(PumpUntil(10000, [&] { return CurrentPhase() == Phase::kPlaying; })) << "switch " << i;
+      Pump(200);
+    }
+    EXPECT_EQ(Call(kDispStop), S_OK);
+    Pump(1000);
+  };
+  // The first plays start Media Foundation's shared work queues and threads.
+  switches(2);
+  const int threads = CountThreads();
+  const int handles = CountHandles();
+  switches(10);
+  const int threadsAfter = CountThreads();
+  const int handlesAfter = CountHandles();
+
+  // The same ten streams through a bare engine, for what Wine keeps itself.
+  ASSERT_EQ(::MFStartup(MF_VERSION, MFSTARTUP_FULL), S_OK);
+  Microsoft::WRL::ComPtr<ID3D11Device> device;
+  ASSERT_EQ(::D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr,
+                                D3D11_CREATE_DEVICE_VIDEO_SUPPORT | D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0,
+                                D3D11_SDK_VERSION, device.GetAddressOf(), nullptr, nullptr),
+            S_OK);
+  UINT token = 0;
+  Microsoft::WRL::ComPtr<IMFDXGIDeviceManager> manager;
+  ASSERT_EQ(::MFCreateDXGIDeviceManager(&token, manager.GetAddressOf()), S_OK);
+  manager->ResetDevice(device.Get(), token);
+  const std::wstring file = L"Z:" + Widen(KAVREL_PLAYER_VIDEO);
+  PlayWithBareEngine(device.Get(), manager.Get(), file);  // its own first-use threads
+  Pump(1000);
+  const int bareThreads = CountThreads();
+  const int bareHandles = CountHandles();
+  for (int i = 0; i < 10; ++i) PlayWithBareEngine(device.Get(), manager.Get(), file);
+  Pump(1000);
+  const int bareThreadsKept = CountThreads() - bareThreads;
+  const int bareHandlesKept = CountHandles() - bareHandles;
+  manager.Reset();
+  device.Reset();
+  ::MFShutdown();
+
+  std::fprintf(stderr, "control: threads %d -> %d, handles %d -> %d; bare engine kept %d threads, %d handles\n", threads,
+              threadsAfter, handles, handlesAfter, bareThreadsKept, bareHandlesKept);
+  // A thread or handle of ours per switch would show as ten more than the
+  // bare engine kept. The network path adds a few pooled threads (WinINet's,
+  // Media Foundation's long-work queue) that do not grow with the switches.
+  EXPECT_LE(threadsAfter - threads, bareThreadsKept + 8);
+  EXPECT_LE(handlesAfter - handles, bareHandlesKept + 9);
+}
+
+
+}  // namespace
+}  // namespace kavrel::player
