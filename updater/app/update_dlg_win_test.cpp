@@ -292,6 +292,62 @@ TEST_F(UpdateDlgTest, SecondStartRaisesTheOpenWindow) {
   EXPECT_FALSE(RaiseRunningUpdater(SystemInstanceSeam(), caption, marker));
 }
 
+#if defined(RENEWICK_PROGRAM) && defined(CLIENT_STAND_IN)
+// A build path as this process names it: the drive Wine maps to "/".
+Text BuildPath(const char* unixPath) {
+  Text path = u"Z:" + Utf8ToText(unixPath);
+  for (char16_t& c : path)
+    if (c == u'/') c = u'\\';
+  return path;
+}
+
+// Starts renewick.exe from `folder` with `commandLine` as CreateProcess's
+// whole command line, closes its window (found by `caption`) with a posted
+// WM_CLOSE and waits for the process to end.
+void RunAndClose(const Text& folder, const Text& commandLine, const Text& caption) {
+  Text line = commandLine;  // CreateProcess may write into it
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(::CreateProcessW(AsWide(folder + u"Renewick.exe"), line.empty() ? nullptr : AsWide(line), nullptr,
+                               nullptr, FALSE, 0, nullptr, AsWide(folder), &startup, &process));
+  ::CloseHandle(process.hThread);
+  HWND window = nullptr;
+  for (int waited = 0; !window && waited < 20000; waited += 50) {
+    ::Sleep(50);
+    window = ::FindWindowW(nullptr, AsWide(caption));
+  }
+  EXPECT_TRUE(window) << U8(commandLine);
+  if (window) ::PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(::WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+  ::CloseHandle(process.hProcess);
+}
+
+// The program as the client starts it ("kavrel.exe" as the whole command
+// line) opens kavrel.exe when it closes; started without arguments it opens
+// nothing, and never itself again.
+TEST_F(UpdateDlgTest, ProgramRestartsTheClientItWasStartedWith) {
+  ASSERT_TRUE(::CopyFileW(AsWide(BuildPath(RENEWICK_PROGRAM)), AsWide(root_ + u"Renewick.exe"), FALSE));
+  ASSERT_TRUE(::CopyFileW(AsWide(BuildPath(CLIENT_STAND_IN)), AsWide(root_ + u"kavrel.exe"), FALSE));
+  CreatePathFolders(root_ + u"languages\\");
+  const std::string caption = "Updater program " + std::to_string(::GetCurrentProcessId());
+  ASSERT_TRUE(WriteFileBytes(root_ + u"languages\\language.xml",
+                             "<LANGUAGE><UPDATE_DLG_CAPTION>" + caption + "</UPDATE_DLG_CAPTION></LANGUAGE>"));
+  const Text starts = root_ + u"kavrel.exe.starts";
+
+  // The shell starts the stand-in by its full path in the program folder.
+  const std::string started = "started \"" + U8(root_) + "kavrel.exe\"\n";
+  RunAndClose(root_, u"kavrel.exe", Utf8ToText(caption));
+  for (int waited = 0; !FileExists(starts) && waited < 10000; waited += 50) ::Sleep(50);
+  EXPECT_EQ(Read(starts), started);
+
+  RunAndClose(root_, u"\"" + root_ + u"Renewick.exe\"", Utf8ToText(caption));
+  ::Sleep(1500);
+  EXPECT_EQ(Read(starts), started);
+  EXPECT_FALSE(::FindWindowW(nullptr, AsWide(Utf8ToText(caption))));
+}
+#endif
+
 // A loopback update server with one description of two files.
 class UpdateDlgServerTest : public UpdateDlgTest {
  protected:
