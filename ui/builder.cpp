@@ -1,5 +1,6 @@
 #include "ui/builder.h"
 
+#include <algorithm>
 #include <map>
 
 #include "common/xml/xml_document.h"
@@ -7,8 +8,6 @@
 
 namespace kavrel {
 namespace {
-
-bool IsTagSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 using Factory = CControlUI* (*)();
 
@@ -47,32 +46,8 @@ Text Quote(TextView t) { return u"\"" + Text(t) + u"\""; }
 
 std::vector<Text> StartTagAttributeNames(TextView tag) {
   std::vector<Text> names;
-  size_t i = 1;
-  while (i < tag.size() && !IsTagSpace(tag[i]) && tag[i] != u'/' && tag[i] != u'>') ++i;
-  while (i < tag.size()) {
-    while (i < tag.size() && IsTagSpace(tag[i])) ++i;
-    if (i >= tag.size() || tag[i] == u'/' || tag[i] == u'>') break;
-    size_t start = i;
-    while (i < tag.size() && !IsTagSpace(tag[i]) && tag[i] != u'=' && tag[i] != u'/' && tag[i] != u'>') ++i;
-    Text name(tag.substr(start, i - start));
-    while (i < tag.size() && IsTagSpace(tag[i])) ++i;
-    if (i < tag.size() && tag[i] == u'=') {
-      ++i;
-      while (i < tag.size() && IsTagSpace(tag[i])) ++i;
-      if (i < tag.size() && (tag[i] == u'"' || tag[i] == u'\'')) {
-        size_t end = tag.find(tag[i], i + 1);
-        i = end == TextView::npos ? tag.size() : end + 1;
-      } else {
-        while (i < tag.size() && !IsTagSpace(tag[i]) && tag[i] != u'>') ++i;
-      }
-    }
-    if (name.empty()) {
-      ++i;  // a stray character; step over it
-      continue;
-    }
-    bool seen = false;
-    for (const Text& n : names) seen = seen || n == name;
-    if (!seen) names.push_back(std::move(name));
+  for (XmlAttributeEnumerator a = XmlAttributeEnumerator::OfStartTag(tag); a.Next();) {
+    if (std::find(names.begin(), names.end(), a.Name()) == names.end()) names.emplace_back(a.Name());
   }
   return names;
 }
@@ -163,13 +138,14 @@ bool CDialogBuilder::BuildChildren(XmlDocument& doc, CControlUI* parent, int dep
 }
 
 void CDialogBuilder::ApplyAttributes(XmlDocument& doc, CControlUI* control, bool child) {
-  std::int32_t index = child ? doc.ChildPosition() : doc.MainPosition();
-  const ElementRecord& record = doc.Record(index);
-  TextView text = doc.DocumentText();
-  if (record.start >= text.size()) return;
-  TextView tag = text.substr(record.start, record.StartTagLength());
-  for (const Text& name : StartTagAttributeNames(tag)) {
-    Text value = child ? doc.ChildAttributeValue(name) : doc.AttributeValue(name);
+  const std::int32_t index = child ? doc.ChildPosition() : doc.MainPosition();
+  // A name written twice counts once, with its first value.
+  std::vector<TextView> seen;
+  for (XmlAttributeEnumerator a = child ? doc.ChildAttributes() : doc.Attributes(); a.Next();) {
+    if (std::find(seen.begin(), seen.end(), a.Name()) != seen.end()) continue;
+    seen.push_back(a.Name());
+    const Text name(a.Name());
+    const Text value = a.Value();
     if (!control->SetAttribute(name, value)) {
       Warn(u"attribute " + name + u"=" + Quote(value) + u" of <" + Text(doc.TagName(index)) + u"> ignored");
     }
@@ -177,11 +153,12 @@ void CDialogBuilder::ApplyAttributes(XmlDocument& doc, CControlUI* control, bool
 }
 
 void CDialogBuilder::ApplyWindowAttributes(XmlDocument& doc, CControlManagerUI* manager) {
-  const ElementRecord& record = doc.Record(doc.MainPosition());
-  TextView text = doc.DocumentText();
-  TextView tag = text.substr(record.start, record.StartTagLength());
-  for (const Text& name : StartTagAttributeNames(tag)) {
-    Text value = doc.AttributeValue(name);
+  std::vector<TextView> seen;
+  for (XmlAttributeEnumerator a = doc.Attributes(); a.Next();) {
+    if (std::find(seen.begin(), seen.end(), a.Name()) != seen.end()) continue;
+    seen.push_back(a.Name());
+    const TextView name = a.Name();
+    const Text value = a.Value();
     UiSize size;
     UiRect rect;
     bool ok = false;
@@ -198,7 +175,7 @@ void CDialogBuilder::ApplyWindowAttributes(XmlDocument& doc, CControlManagerUI* 
     } else if (name == u"caption") {
       if ((ok = ParseUiRect(value, &rect))) manager->SetCaptionRect(rect);
     }
-    if (!ok) Warn(u"window attribute " + name + u"=" + Quote(value) + u" ignored");
+    if (!ok) Warn(u"window attribute " + Text(name) + u"=" + Quote(value) + u" ignored");
   }
   // Fonts are the <Font> children of <Window>, numbered from 0 in order.
   while (doc.FindChildElement(u"Font")) ApplyFont(doc, manager);

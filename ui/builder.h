@@ -52,7 +52,8 @@ class CDialogBuilder {
 };
 
 // The names of the attributes written in an element's start tag, in order,
-// without repeats. `tag` is the whole start tag, from "<" to ">".
+// without repeats, read as the XML reader reads them. `tag` is the whole
+// start tag, from "<" to ">".
 std::vector<Text> StartTagAttributeNames(TextView tag);
 
 }  // namespace kavrel

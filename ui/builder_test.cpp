@@ -107,6 +107,21 @@ TEST(DialogBuilder, CustomTagsComeFromTheCaller) {
   EXPECT_EQ(root->GetName(), u"s");
 }
 
+// A control's attributes arrive once per name, in the order written, with
+// the first value of a repeated name and references decoded.
+TEST(DialogBuilder, AttributesComeInOrderWithTheirFirstValue) {
+  CDialogBuilder builder;
+  std::unique_ptr<CControlUI> root(builder.CreateFromText(
+      u"<Window><Button name='b' text=\"Tom &amp; Jerry&#33;\" name='again' tooltip='t' width='30'/></Window>",
+      nullptr));
+  ASSERT_NE(root, nullptr) << TextToUtf8(builder.LastError());
+  EXPECT_TRUE(builder.Warnings().empty());
+  EXPECT_EQ(root->GetName(), u"b");
+  EXPECT_EQ(root->GetText(), u"Tom & Jerry!");
+  EXPECT_EQ(root->GetToolTip(), u"t");
+  EXPECT_EQ(root->GetFixedWidth(), 30);
+}
+
 TEST(DialogBuilder, AttributeNamesOfAStartTag) {
   auto names = StartTagAttributeNames(u"<Button name=\"a b\" text='x=\"1\"' float visible = 'true' name='again' />");
   ASSERT_EQ(names.size(), 4u);

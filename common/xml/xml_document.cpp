@@ -79,7 +79,6 @@ void XmlDocument::ResetIndex(std::size_t textLength) {
   MutableRecord(0) = ElementRecord{};
   nextFreeRecord_ = 1;
   parentPosition_ = mainPosition_ = childPosition_ = 0;
-  SetNodeToMain();
 }
 
 std::int32_t XmlDocument::NewRecord() {
@@ -91,12 +90,6 @@ std::int32_t XmlDocument::NewRecord() {
   const std::int32_t index = nextFreeRecord_++;
   MutableRecord(index) = ElementRecord{};
   return index;
-}
-
-void XmlDocument::SetNodeToMain() {
-  nodeKind_ = mainPosition_ ? 1 : 0;
-  nodeOffset_ = 0;
-  nodeLength_ = 0;
 }
 
 TextView XmlDocument::TagName(std::int32_t index) const {
@@ -286,7 +279,6 @@ void XmlDocument::Index() {
   if (text_.empty()) return;
   Indexer(*this).Run();
   parentPosition_ = mainPosition_ = childPosition_ = 0;
-  SetNodeToMain();
 }
 
 bool XmlDocument::SetText(TextView text) {
@@ -324,13 +316,11 @@ bool XmlDocument::FindElement(TextView name) {
   mainPosition_ = candidate;
   parentPosition_ = Record(candidate).parent;
   childPosition_ = 0;
-  SetNodeToMain();
   return true;
 }
 
 bool XmlDocument::FindChildElement(TextView name) {
   if (!mainPosition_ && !FindElement()) return false;
-  SetNodeToMain();
   if (!name.empty() && name[0] == u'/') return false;
   std::int32_t candidate = childPosition_ ? Record(childPosition_).nextSibling
                                           : Record(mainPosition_).firstChild;
@@ -348,7 +338,6 @@ bool XmlDocument::EnterElement() {
   parentPosition_ = mainPosition_;
   mainPosition_ = childPosition_;
   childPosition_ = 0;
-  SetNodeToMain();
   return true;
 }
 
@@ -357,14 +346,12 @@ bool XmlDocument::LeaveElement() {
   childPosition_ = mainPosition_;
   mainPosition_ = parentPosition_;
   parentPosition_ = Record(mainPosition_).parent;
-  SetNodeToMain();
   return true;
 }
 
 void XmlDocument::ResetMainPosition() {
   mainPosition_ = 0;
   childPosition_ = 0;
-  SetNodeToMain();
 }
 
 // ---------------------------------------------------------------- reading
@@ -419,9 +406,38 @@ Text XmlDocument::AttributeOf(std::int32_t index, TextView name) const {
   return out;
 }
 
+XmlAttributeEnumerator XmlDocument::AttributesOf(std::int32_t index) const {
+  if (index <= 0 || index >= nextFreeRecord_) return XmlAttributeEnumerator(TextView(), 0, documentFlags_);
+  const std::size_t nameStart = Record(index).start + 1;
+  return XmlAttributeEnumerator(text_, nameStart + xml::NameLengthAt(text_, nameStart), documentFlags_);
+}
+
+XmlAttributeEnumerator XmlAttributeEnumerator::OfStartTag(TextView startTag) {
+  return XmlAttributeEnumerator(startTag, 1 + xml::NameLengthAt(startTag, 1), 0);
+}
+
+bool XmlAttributeEnumerator::Next() {
+  // A stray character reads as an attribute without a name, which no name
+  // asked of AttributeValue can match: step over it.
+  while (xml::NextRawAttribute(text_, pos_, name_, rawValue_)) {
+    if (!name_.empty()) return true;
+  }
+  name_ = rawValue_ = TextView();
+  return false;
+}
+
+Text XmlAttributeEnumerator::Value() const {
+  Text out;
+  xml::AppendDecoded(rawValue_, out);
+  xml::ApplyWhitespaceFlags(out, documentFlags_);
+  return out;
+}
+
 Text XmlDocument::ElementText() const { return ContentText(mainPosition_); }
 Text XmlDocument::ChildElementText() const { return ContentText(childPosition_); }
 Text XmlDocument::AttributeValue(TextView name) const { return AttributeOf(mainPosition_, name); }
 Text XmlDocument::ChildAttributeValue(TextView name) const { return AttributeOf(childPosition_, name); }
+XmlAttributeEnumerator XmlDocument::Attributes() const { return AttributesOf(mainPosition_); }
+XmlAttributeEnumerator XmlDocument::ChildAttributes() const { return AttributesOf(childPosition_); }
 
 }  // namespace kavrel

@@ -64,6 +64,38 @@ struct ElementRecord {
 };
 static_assert(sizeof(ElementRecord) == 32, "an index record is 32 bytes");
 
+// The attributes of one start tag in the order written, read one at a time.
+// Names and raw values are views into the text the enumerator was made
+// from, so it stays valid only while that text is unchanged. Attributes are
+// tokenised exactly as AttributeValue tokenises them: a caller that takes the
+// first attribute of each name gets the values AttributeValue answers.
+class XmlAttributeEnumerator {
+ public:
+  // Enumerates the tag whose name ends at `pos` in `text`; `documentFlags`
+  // choose the whitespace handling of Value().
+  XmlAttributeEnumerator(TextView text, std::size_t pos, std::int32_t documentFlags)
+      : text_(text), pos_(pos), documentFlags_(documentFlags) {}
+  // Every attribute of a start tag given on its own, from "<" on.
+  static XmlAttributeEnumerator OfStartTag(TextView startTag);
+
+  // Moves to the next attribute; false after the last one.
+  bool Next();
+  TextView Name() const { return name_; }
+  // The value as written, without its quotes (an attribute without "="
+  // reads as its own name).
+  TextView RawValue() const { return rawValue_; }
+  // The value with character references decoded and the document's
+  // whitespace flags applied.
+  Text Value() const;
+
+ private:
+  TextView text_;
+  std::size_t pos_;
+  std::int32_t documentFlags_;
+  TextView name_;
+  TextView rawValue_;
+};
+
 class XmlDocument {
  public:
   // Document flags.
@@ -123,6 +155,12 @@ class XmlDocument {
   Text AttributeValue(TextView name) const;
   Text ChildAttributeValue(TextView name) const;
 
+  // Every attribute of the main (child) element in the order written; none
+  // for position 0. Walking them costs one pass over the start tag, where
+  // asking AttributeValue for each name costs a pass per name.
+  XmlAttributeEnumerator Attributes() const;
+  XmlAttributeEnumerator ChildAttributes() const;
+
   // True when no markup had to be repaired and there is exactly one
   // top-level element.
   bool CheckWellFormed() const;
@@ -160,20 +198,16 @@ class XmlDocument {
   std::int32_t NewRecord();
   void GrowIndex(std::int32_t minimum);
   void Index();
-  void SetNodeToMain();
   Text ContentText(std::int32_t index) const;
   Text AttributeOf(std::int32_t index, TextView name) const;
+  XmlAttributeEnumerator AttributesOf(std::int32_t index) const;
 
-  // Fields in the order the reader's design gives them.
   Text text_;
   Text resultLog_;
   std::int32_t parentPosition_ = 0;
   std::int32_t mainPosition_ = 0;
   std::int32_t childPosition_ = 0;
   std::int32_t nextFreeRecord_ = 1;
-  std::int32_t nodeKind_ = 0;
-  std::int32_t nodeOffset_ = 0;
-  std::int32_t nodeLength_ = 0;
   std::int32_t documentFlags_ = 0;
   // Index storage: full segments of kSegmentRecords records; the last one may
   // be smaller and is enlarged in place as the capacity grows.

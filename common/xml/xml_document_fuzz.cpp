@@ -1,9 +1,11 @@
 // Fuzzes indexing, navigation and reading. The input is a document in UTF-8;
 // an input that begins with 0xFF instead carries a flags byte and a mode
 // byte (bit 0: the rest is raw UTF-16 units) before the document.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "common/xml/xml_document.h"
 #include "common/xml/xml_log.h"
@@ -26,6 +28,19 @@ void ReadAround(XmlDocument& doc) {
   const Text name(doc.TagName(doc.ChildPosition()));
   doc.AttributeValue(name);
   doc.ChildAttributeValue(name);
+  // The first attribute of each name reads as AttributeValue reads it. Names
+  // with "[" or "]" may match an earlier, shorter name there, and ignoring
+  // case joins names, so those are left out.
+  if (doc.DocumentFlags() & XmlDocument::kFlagIgnoreCase) return;
+  std::vector<Text> seen;
+  for (kavrel::XmlAttributeEnumerator a = doc.ChildAttributes(); a.Next() && seen.size() < 64;) {
+    const Text attrName(a.Name());
+    Check(!attrName.empty());
+    if (attrName.find_first_of(u"[]") != Text::npos) continue;
+    if (std::find(seen.begin(), seen.end(), attrName) != seen.end()) continue;
+    seen.push_back(attrName);
+    Check(doc.ChildAttributeValue(attrName) == a.Value());
+  }
 }
 
 }  // namespace

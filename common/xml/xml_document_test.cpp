@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,55 @@ TEST(XmlDocumentAttributes, ReadsQuotedUnquotedAndBareValues) {
     doc.FindElement();
     EXPECT_EQ(U8(doc.AttributeValue(c.name)), U8(c.expected)) << U8(c.document);
   }
+}
+
+// Walks every attribute of the main element as "name=value;" and checks
+// that the first attribute of each name reads as AttributeValue reads it.
+std::string EnumeratedAttributes(const XmlDocument& doc) {
+  std::string out;
+  std::vector<Text> seen;
+  for (XmlAttributeEnumerator a = doc.Attributes(); a.Next();) {
+    out += U8(Text(a.Name())) + "=" + U8(a.Value()) + ";";
+    const Text name(a.Name());
+    if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+    seen.push_back(name);
+    EXPECT_EQ(U8(doc.AttributeValue(name)), U8(a.Value())) << U8(doc.DocumentText());
+  }
+  return out;
+}
+
+TEST(XmlDocumentAttributes, EnumeratesInWrittenOrder) {
+  struct Case {
+    const char16_t* document;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {u"<a/>", ""},
+      {u"<a b=\"1>2\" c='x' d=e f>", "b=1>2;c=x;d=e;f=f;"},
+      {u"<a  b = \"v\" b='again' />", "b=v;b=again;"},
+      {u"<a t=\"&lt;&#65;\"/>", "t=<A;"},
+      {u"<a x=1 / y=2>", "x=1;"},                 // "/" ends the attributes
+      {u"<a =\"v\" w='1'>", "w=1;"},             // no name: skipped
+      {u"<a b=\"1\"><c d='2'/></a>", "b=1;"},    // only the element's own
+      {u"<a b=\"unclosed>", ""},                  // not an element
+  };
+  for (const Case& c : cases) {
+    XmlDocument doc(c.document);
+    doc.FindElement();
+    EXPECT_EQ(EnumeratedAttributes(doc), c.expected) << U8(c.document);
+  }
+
+  XmlDocument doc(u"<a><b x=' 1  2 '/></a>");
+  XmlAttributeEnumerator none = doc.Attributes();  // no main position yet
+  EXPECT_FALSE(none.Next());
+  doc.SetDocumentFlags(XmlDocument::kFlagCollapseWhitespace);
+  ASSERT_TRUE(doc.FindChildElement(u"b"));
+  XmlAttributeEnumerator child = doc.ChildAttributes();
+  ASSERT_TRUE(child.Next());
+  EXPECT_EQ(U8(Text(child.RawValue())), " 1  2 ");
+  EXPECT_EQ(U8(child.Value()), "1 2");
+  EXPECT_FALSE(child.Next());
+  EXPECT_FALSE(child.Next());
 }
 
 struct RepairCase {

@@ -314,41 +314,47 @@ void ApplyWhitespaceFlags(Text& value, std::int32_t documentFlags) {
 namespace kavrel {
 namespace xml {
 
+bool NextRawAttribute(TextView t, std::size_t& pos, TextView& name, TextView& value) {
+  const std::size_t n = t.size();
+  while (pos < n && IsWs(t[pos])) ++pos;
+  if (pos >= n) return false;
+  const char16_t c = t[pos];
+  if (c == u'/' || c == u'>' || c == u'?') return false;
+  const std::size_t nameStart = pos;
+  while (pos < n && !IsClass(t[pos], kAttrNameEnd)) ++pos;
+  name = t.substr(nameStart, pos - nameStart);
+  while (pos < n && IsWs(t[pos])) ++pos;
+  value = name;
+  if (pos < n && t[pos] == u'=') {
+    ++pos;
+    while (pos < n && IsWs(t[pos])) ++pos;
+    if (pos < n && (t[pos] == u'"' || t[pos] == u'\'')) {
+      const char16_t quote = t[pos++];
+      std::size_t close = t.find(quote, pos);
+      if (close == TextView::npos) close = n;
+      value = t.substr(pos, close - pos);
+      pos = close < n ? close + 1 : n;
+    } else {
+      const std::size_t valueStart = pos;
+      while (pos < n && !IsClass(t[pos], kUnquotedEnd)) ++pos;
+      value = t.substr(valueStart, pos - valueStart);
+    }
+  }
+  if (pos == nameStart) ++pos;  // nothing consumed: step over the character
+  return true;
+}
+
 bool FindRawAttribute(TextView t, std::size_t pos, TextView name, bool ignoreCase,
                       TextView& value) {
   if (name.empty()) return false;
-  const std::size_t n = t.size();
-  for (;;) {
-    while (pos < n && IsWs(t[pos])) ++pos;
-    if (pos >= n) return false;
-    const char16_t c = t[pos];
-    if (c == u'/' || c == u'>' || c == u'?') return false;
-    const std::size_t nameStart = pos;
-    while (pos < n && !IsClass(t[pos], kAttrNameEnd)) ++pos;
-    const TextView attrName = t.substr(nameStart, pos - nameStart);
-    while (pos < n && IsWs(t[pos])) ++pos;
-    TextView found = attrName;
-    if (pos < n && t[pos] == u'=') {
-      ++pos;
-      while (pos < n && IsWs(t[pos])) ++pos;
-      if (pos < n && (t[pos] == u'"' || t[pos] == u'\'')) {
-        const char16_t quote = t[pos++];
-        std::size_t close = t.find(quote, pos);
-        if (close == TextView::npos) close = n;
-        found = t.substr(pos, close - pos);
-        pos = close < n ? close + 1 : n;
-      } else {
-        const std::size_t valueStart = pos;
-        while (pos < n && !IsClass(t[pos], kUnquotedEnd)) ++pos;
-        found = t.substr(valueStart, pos - valueStart);
-      }
-    }
+  TextView attrName, found;
+  while (NextRawAttribute(t, pos, attrName, found)) {
     if (NameMatches(name, attrName, ignoreCase)) {
       value = found;
       return true;
     }
-    if (pos == nameStart) ++pos;  // nothing consumed: step over the character
   }
+  return false;
 }
 
 }  // namespace xml

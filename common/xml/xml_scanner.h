@@ -57,6 +57,12 @@ std::size_t NameLengthAt(TextView text, std::size_t pos);
 // a-z and A-Z compare equal until an identical character above 127 is met.
 bool NameMatches(TextView callerName, TextView tagName, bool ignoreCase);
 
+// Reads the next attribute of a tag from `pos` on and moves `pos` past it:
+// `name` as written (empty for a stray character) and `value` raw (an
+// attribute without "=" reads as its own name). False when "/", ">" or "?"
+// comes first or the text ends.
+bool NextRawAttribute(TextView text, std::size_t& pos, TextView& name, TextView& value);
+
 // Finds attribute `name` in a tag whose name ends at `pos` and sets `value`
 // to its raw text (an attribute without "=" reads as its own name). False
 // when "/", ">" or "?" comes first or the text ends.
