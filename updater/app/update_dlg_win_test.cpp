@@ -226,6 +226,31 @@ TEST_F(UpdateDlgTest, TemplateControlsAndTheirTexts) {
   EXPECT_EQ(U8(ItemText(window, IDC_SERVER_VERSION)), "Server asking");
 }
 
+// The client area is white down to 45 pixels above its bottom edge; the
+// band below keeps the dialog colour. Read from the window's own drawing,
+// which another window on top does not change.
+TEST_F(UpdateDlgTest, UpperPanelIsWhite) {
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  RECT frame;
+  ::GetWindowRect(window, &frame);
+  HWND cover = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_VISIBLE | SS_BLACKRECT,
+                                 frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                                 nullptr, nullptr, nullptr, nullptr);
+  ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump();
+  RECT client;
+  ::GetClientRect(window, &client);
+  HDC dc = ::GetDC(window);
+  const int x = client.right - 3;  // right of every control
+  EXPECT_EQ(::GetPixel(dc, x, 2), RGB(255, 255, 255));
+  EXPECT_EQ(::GetPixel(dc, x, client.bottom - 46), RGB(255, 255, 255));
+  EXPECT_EQ(::GetPixel(dc, x, client.bottom - 44), ::GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(::GetPixel(dc, 2, client.bottom - 2), ::GetSysColor(COLOR_BTNFACE));
+  ::ReleaseDC(window, dc);
+  ::DestroyWindow(cover);
+}
+
 // Without the texts the template's own caption and button texts stay.
 TEST_F(UpdateDlgTest, MissingTextsKeepTheBuiltInOnes) {
   UseLanguage("<?xml version=\"1.0\"?><LANGUAGE><OTHER>x</OTHER></LANGUAGE>");
