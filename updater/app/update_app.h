@@ -4,7 +4,7 @@
 // failure shows the resource text IDS_SOCKET_FAILED and ends), loads the
 // process-wide CUpdateConfig from the program folder, takes the window
 // caption from the language file (the built-in caption when it has none),
-// and claims the single-instance marker: when another updater has its
+// and claims the single-instance mutex "kavrel_renewick": when another updater has its
 // window open, that window is brought forward and this start ends. Then the
 // updater window runs modally; the program ends when it closes.
 //
