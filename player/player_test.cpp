@@ -21,6 +21,7 @@
 #include "player/media_engine.h"
 #include "player/player_clsid.h"
 #include "player/player_state.h"
+#include "player/testing/host_kit.h"
 #include "player/testing/video_server.h"
 #include "ui/ole_host.h"
 
@@ -116,33 +117,9 @@ TEST(PlayerStateTest, PresenterAndAddressChoices) {
 
 // --- the hosted control -----------------------------------------------------------
 
-std::wstring Widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
-// Runs the window messages of this thread for `ms` milliseconds.
-void Pump(DWORD ms) {
-  const DWORD start = ::GetTickCount();
-  do {
-    // A frame timer whose work outlasts its period never leaves the queue
-    // empty, so the time is checked between messages too.
-    MSG msg;
-    while (::GetTickCount() - start < ms && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-    ::Sleep(5);
-  } while (::GetTickCount() - start < ms);
-}
-
-// Pumps until `done` holds or `ms` pass; whether it held.
-template <typename Predicate>
-bool PumpUntil(DWORD ms, Predicate done) {
-  const DWORD start = ::GetTickCount();
-  while (!done()) {
-    if (::GetTickCount() - start >= ms) return false;
-    Pump(20);
-  }
-  return true;
-}
+using testing::Pump;
+using testing::PumpUntil;
+using testing::Widen;
 
 int CountThreads() {
   HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -229,14 +206,7 @@ class PlayerEnvironment : public ::testing::Environment {
     ::CoUninitialize();
     std::printf("per-user registration found by COM: %s\n", perUserCreates ? "yes" : "no");
 
-    const std::wstring manifest = Widen(KAVREL_PLAYER_MANIFEST);
-    const std::wstring folder = dll.substr(0, dll.find_last_of(L"/\\") + 1);
-    ACTCTXW context{};
-    context.cbSize = sizeof context;
-    context.dwFlags = ACTCTX_FLAG_ASSEMBLY_DIRECTORY_VALID;
-    context.lpSource = manifest.c_str();
-    context.lpAssemblyDirectory = folder.c_str();
-    activationContext = ::CreateActCtxW(&context);
+    activationContext = testing::MakePlayerActivationContext(Widen(KAVREL_PLAYER_MANIFEST));
     ASSERT_NE(activationContext, INVALID_HANDLE_VALUE) << "error " << ::GetLastError();
   }
   static HMODULE module;
@@ -403,6 +373,40 @@ TEST_F(PlayerControlTest, ReadyWithinTheHostsWait) {
   }
   EXPECT_LT(waited, 5000);
   EXPECT_EQ(Busy(), 0);
+}
+
+TEST_F(PlayerControlTest, FullScreenAndVolumeKeys) {
+  HWND window = ::GetWindow(host_.GetHWND(), GW_CHILD);
+  ASSERT_NE(window, nullptr);
+  ::SendMessageW(window, WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
+  EXPECT_EQ(::GetWindowLongPtrW(window, GWL_STYLE) & WS_POPUP, static_cast<LONG_PTR>(WS_POPUP));
+  RECT full;
+  ::GetWindowRect(window, &full);
+  EXPECT_EQ(full.right - full.left, ::GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(full.bottom - full.top, ::GetSystemMetrics(SM_CYSCREEN));
+  ::SendMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(::GetParent(window), host_.GetHWND());
+  RECT back;
+  ::GetClientRect(window, &back);
+  EXPECT_EQ(back.right, kRect.right - kRect.left);
+  EXPECT_EQ(back.bottom, kRect.bottom - kRect.top);
+  // Enter goes full screen too, and a double click comes back.
+  ::SendMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(::GetParent(window), nullptr);
+  ::SendMessageW(window, WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
+  EXPECT_EQ(::GetParent(window), host_.GetHWND());
+
+  // M and the wheel show the volume line over the picture for a while.
+  Pump(100);
+  const auto before = Grab();
+  ::SendMessageW(window, WM_KEYDOWN, 'M', 0);
+  Pump(100);
+  const auto muted = Grab();
+  EXPECT_GT(Differing(before, muted), 0u) << "no volume line drawn";
+  // Turning up unmutes.
+  ::SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  Pump(100);
+  EXPECT_GT(Differing(muted, Grab()), 0u) << "the wheel changed nothing shown";
 }
 
 TEST_F(PlayerControlTest, PlaysAServedClipAndStopReturnsToTheIdlePage) {

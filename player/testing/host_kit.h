@@ -1,0 +1,26 @@
+// What the player's tests and benchmarks need to host the control: the
+// registration-free activation context made from the manifest beside the
+// DLL (Wine 8 does not read per-user class registrations), and a message
+// pump that runs for a while or until a condition holds. Windows only;
+// used on the thread that hosts the control.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace kavrel::player::testing {
+
+// An activation context for the manifest `manifestPath` (its folder holds
+// the DLL); INVALID_HANDLE_VALUE when it cannot be made.
+HANDLE MakePlayerActivationContext(const std::wstring& manifestPath);
+
+// Runs this thread's window messages for `ms` milliseconds.
+void Pump(DWORD ms);
+// Pumps until `done` answers true or `ms` pass; whether it did.
+bool PumpUntil(DWORD ms, const std::function<bool()>& done);
+
+std::wstring Widen(const std::string& ascii);
+
+}  // namespace kavrel::player::testing
