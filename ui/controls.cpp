@@ -7,6 +7,9 @@
 namespace kavrel {
 namespace {
 
+// Rows of the combo box's drop-down triangle: 7, 5, 3 and 1 pixels wide.
+constexpr int kComboArrowRows = 4;
+
 // Reads one attribute value into a setter when the value parses.
 template <typename T, typename Parse, typename Set>
 bool Apply(TextView value, Parse parse, Set set) {
@@ -1163,8 +1166,16 @@ void CComboUI::Paint(UiCanvas& canvas, const UiRect& dirty) {
   if (!visible_ || pos_.Intersect(dirty).IsEmpty()) return;
   PaintBackground(canvas);
   PaintText(canvas);
-  UiRect arrow{pos_.right - 14, pos_.top, pos_.right - 2, pos_.bottom};
-  canvas.DrawText(u"\u25BE", arrow, EffectiveTextColor(), font_, kAlignCenter | kAlignVCenter | kAlignSingleLine);
+  // The drop-down mark is a small triangle drawn row by row: a font glyph
+  // for it ("\u25BE") is missing from many system fonts, Korean ones among
+  // them, and would show as an empty box.
+  const UiRect arrow{pos_.right - 14, pos_.top, pos_.right - 2, pos_.bottom};
+  const int centre = (arrow.left + arrow.right) / 2;
+  const int top = (arrow.top + arrow.bottom) / 2 - kComboArrowRows / 2;
+  for (int row = 0; row < kComboArrowRows; ++row) {
+    const int half = kComboArrowRows - 1 - row;
+    canvas.FillRect(UiRect{centre - half, top + row, centre + half + 1, top + row + 1}, EffectiveTextColor());
+  }
   PaintBorder(canvas);
 }
 

@@ -323,6 +323,53 @@ TEST_F(UiFixture, ComboSelectedIdAndInsertedRows) {
   EXPECT_EQ(c->GetCurSel(), -1);  // the skin's wish was used up
 }
 
+// What a control drew: every text and every filled rectangle.
+class RecordingCanvas : public UiCanvas {
+ public:
+  struct Fill {
+    UiRect rect;
+    UiColor color;
+  };
+  void FillRect(const UiRect& rect, UiColor color) override { fills.push_back({rect, color}); }
+  void FrameRect(const UiRect&, UiColor, int) override {}
+  bool DrawImage(const UiImage&, const UiRect&) override { return true; }
+  void DrawText(TextView text, const UiRect&, UiColor, int, unsigned) override { texts.emplace_back(text); }
+  void PushClip(const UiRect&) override {}
+  void PopClip() override {}
+  std::vector<Text> texts;
+  std::vector<Fill> fills;
+};
+
+// The combo box's drop-down mark is drawn as a triangle of pixel rows in its
+// text colour at the right end, not as a font glyph (the fonts of a Korean
+// system lack it and show a box): the only text drawn is the selection.
+TEST_F(UiFixture, ComboDrawsItsDropDownMarkAsATriangle) {
+  Load(u"<VerticalLayout><Combo name='c' float='true' pos='10,20,110,42' selectedid='0' textcolor='#FF112233'>"
+       u"<ListLabelElement text='All'/></Combo></VerticalLayout>");
+  RecordingCanvas canvas;
+  Find<CComboUI>(u"c")->Paint(canvas, UiRect{0, 0, 400, 300});
+  EXPECT_EQ(canvas.texts, std::vector<Text>{u"All"});
+  std::vector<UiRect> rows;
+  for (const RecordingCanvas::Fill& f : canvas.fills) {
+    if (f.color == 0xFF112233u) rows.push_back(f.rect);
+  }
+  ASSERT_EQ(rows.size(), 4u);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i].Width(), static_cast<int>(7 - 2 * i));  // narrowing downwards
+    EXPECT_EQ(rows[i].Height(), 1);
+    EXPECT_EQ(rows[i].left + rows[i].right, rows[0].left + rows[0].right);  // one centre
+    if (i > 0) {
+      EXPECT_EQ(rows[i].top, rows[i - 1].bottom);
+    }
+    // Inside the box's right end, vertically in its middle.
+    EXPECT_GE(rows[i].left, 110 - 14);
+    EXPECT_LE(rows[i].right, 110 - 2);
+    EXPECT_GE(rows[i].top, 27);
+    EXPECT_LE(rows[i].bottom, 35);
+  }
+}
+
 class Columns : public IListCallbackUI {
  public:
   Text GetItemText(CControlUI* item, int index, int subItem) override {

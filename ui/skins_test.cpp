@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/platform/files.h"
 #include "ui/builder.h"
 #include "ui/manager.h"
 
@@ -104,6 +105,57 @@ TEST_F(ShippedSkins, PairedIndicatorsStartWithOneShown) {
   EXPECT_TRUE(auth.FindControl(u"noreadbut")->IsVisible());
   EXPECT_FALSE(auth.FindControl(u"readbut")->IsVisible());
   EXPECT_FALSE(auth.FindControl(u"authbut")->IsEnabled());
+}
+
+// Symbol marks that the fonts of a Korean viewer's system (the Gulim and
+// Nanum families) do not have and draw as empty boxes: the ballot boxes, the
+// dingbats (check marks, crosses) and the small triangles. Skins draw such
+// marks as pictures, and the toolkit draws its own as shapes.
+bool IsMissingSymbol(char32_t c) {
+  struct Range {
+    char32_t first, last;
+  };
+  static constexpr Range kMissing[] = {
+      {0x25B4, 0x25B5}, {0x25B8, 0x25B9}, {0x25BE, 0x25BF}, {0x25C2, 0x25C3},  // small triangles
+      {0x2610, 0x2612},                                                        // ballot boxes
+      {0x2700, 0x27BF},                                                        // dingbats
+  };
+  for (const Range& r : kMissing) {
+    if (c >= r.first && c <= r.last) return true;
+  }
+  return false;
+}
+
+// Every character of a skin file, its character references resolved.
+std::u32string SkinCharacters(const std::string& utf8) {
+  std::u32string out;
+  const Text text = Utf8ToText(utf8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, u"&#") == 0) {
+      const size_t end = text.find(u';', i);
+      const bool hex = i + 2 < text.size() && (text[i + 2] == u'x' || text[i + 2] == u'X');
+      if (end != Text::npos) {
+        const std::string digits = TextToUtf8(text.substr(i + (hex ? 3 : 2), end - i - (hex ? 3 : 2)));
+        out.push_back(static_cast<char32_t>(std::stoul(digits, nullptr, hex ? 16 : 10)));
+        i = end;
+        continue;
+      }
+    }
+    out.push_back(text[i]);  // the marks in question are all in the BMP
+  }
+  return out;
+}
+
+TEST_F(ShippedSkins, NoTextUsesASymbolTheSystemFontsLack) {
+  for (const char* file : {"MainUI.xml", "LoginSkin.xml", "AuthDlg.xml", "AppSkin.xml", "AboutDlgSkin.xml",
+                           "AdSend.xml", "ForcedUpgradeSkin.xml", "TrayMenuSkin.xml", "UserChannelPanel.xml"}) {
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(AsciiToText(std::string(KAVREL_SOURCE_DIR) + "/install/skin/Default/" + file), bytes))
+        << file;
+    for (char32_t c : SkinCharacters(bytes)) {
+      EXPECT_FALSE(IsMissingSymbol(c)) << file << ": U+" << std::hex << static_cast<unsigned>(c);
+    }
+  }
 }
 
 }  // namespace
