@@ -188,14 +188,9 @@ int ChannelColumn::PlayChannel(const Text& channelKey) {
   switch (decision.outcome) {
     case PlayOutcome::kPlay:
       break;
-    case PlayOutcome::kRefused: {
-      MessageBoxRequest request;
-      request.text = decision.message;
-      request.icon = MessageIcon::Warning;
-      request.owner = window_.Window();
-      services_.effects.messageBoxes->Show(request);
+    case PlayOutcome::kRefused:
+      ShowMessage(decision.message, MessageIcon::Warning);
       return 0;
-    }
     default:
       return 0;
   }
@@ -214,6 +209,14 @@ int ChannelColumn::PlayChannel(const Text& channelKey) {
 void ChannelColumn::ShowBalloon(const ExpiryBalloon& balloon) {
   services_.tray->ShowBalloon(balloon.title, balloon.body, static_cast<int>(WM_OPEN_RENEW_PAGE),
                               static_cast<std::uintptr_t>(balloon.clickParam));
+}
+
+void ChannelColumn::ShowMessage(const Text& text, MessageIcon icon) {
+  MessageBoxRequest request;
+  request.text = text;
+  request.icon = icon;
+  request.owner = window_.Window();
+  services_.effects.messageBoxes->Show(request);
 }
 
 void ChannelColumn::SetMark(CListUI* list, const Text& channelName, bool contains, const Text& image, int width) {
@@ -277,11 +280,7 @@ void ChannelColumn::OnSessionPulse() {
   if (decision.balloon) ShowBalloon(*decision.balloon);
   if (decision.signOut) {
     Logout();
-    MessageBoxRequest request;
-    request.text = decision.message;
-    request.icon = MessageIcon::Error;
-    request.owner = window_.Window();
-    services_.effects.messageBoxes->Show(request);
+    ShowMessage(decision.message, MessageIcon::Error);
   }
 }
 
@@ -314,21 +313,14 @@ void ChannelColumn::Logout() {
   services_.player->Stop();
   ShowAccount(false);
   CControlUI* userName = pm_.FindControl(u"usrname");
-  auto showMessage = [&] {
-    MessageBoxRequest request;
-    request.text = message;
-    request.icon = MessageIcon::Error;
-    request.owner = window_.Window();
-    services_.effects.messageBoxes->Show(request);
-  };
   if (!confirmed) {
     // The service did not confirm: the viewer is signed out here all the
     // same, and told why.
     if (userName) userName->SetText(Lookup(u"LOGIN_DLG_NOUSER"));
     session.ForgetSignIn();
-    showMessage();
+    ShowMessage(message, MessageIcon::Error);
   } else if (session.IsSignedIn()) {
-    showMessage();
+    ShowMessage(message, MessageIcon::Error);
   } else if (userName) {
     userName->SetText(Lookup(u"LOGIN_DLG_NOUSER"));
   }

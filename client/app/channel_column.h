@@ -137,6 +137,8 @@ class ChannelColumn {
  private:
   void CountdownTick();
   void ShowBalloon(const ExpiryBalloon& balloon);
+  // A message box over the main window.
+  void ShowMessage(const Text& text, MessageIcon icon);
   void PlayFromList(CListUI* list);
   void ShowAccount(bool signedIn);
   void SetMark(CListUI* list, const Text& channelName, bool contains, const Text& image, int width);

@@ -7,19 +7,16 @@
 # identifier player/player_clsid.h gives.
 set(KAVREL_PLAYER_CLASS_ID "" CACHE STRING
     "Class identifier of the stream player control hosted by the client; empty: our own player control")
-set(_player_clsid "${KAVREL_PLAYER_CLASS_ID}")
-if(_player_clsid STREQUAL "")
-  set(_player_clsid "{B7E66DC5-7AB6-43B3-A9F0-784BCB9B6393}")  # player/player_clsid.h
-endif()
 set(_hex4 "[0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]")
-if(NOT _player_clsid MATCHES "^\\{${_hex4}${_hex4}-${_hex4}-${_hex4}-${_hex4}-${_hex4}${_hex4}${_hex4}\\}$")
-  message(FATAL_ERROR "KAVREL_PLAYER_CLASS_ID must have the form {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}, not '${_player_clsid}'")
+if(NOT KAVREL_PLAYER_CLASS_ID STREQUAL "" AND
+   NOT KAVREL_PLAYER_CLASS_ID MATCHES "^\\{${_hex4}${_hex4}-${_hex4}-${_hex4}-${_hex4}-${_hex4}${_hex4}${_hex4}\\}$")
+  message(FATAL_ERROR "KAVREL_PLAYER_CLASS_ID must have the form {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}, not '${KAVREL_PLAYER_CLASS_ID}'")
 endif()
 
 kavrel_library(kavrel_player_host
   SOURCES player_host.cpp
   LIBS kavrel_ui kavrel_service)
-target_compile_definitions(kavrel_player_host PRIVATE KAVREL_PLAYER_CLSID="${_player_clsid}")
+
 
 # Test support: the recording stand-in player and the fake service.
 kavrel_library(kavrel_app_testing
@@ -31,3 +28,9 @@ kavrel_test(kavrel_player_host_test
   SOURCES player_host_test.cpp
   LIBS kavrel_player_host kavrel_app_testing
   WIN_ONLY)
+if(NOT KAVREL_PLAYER_CLASS_ID STREQUAL "")
+  target_compile_definitions(kavrel_player_host PRIVATE KAVREL_PLAYER_CLSID="${KAVREL_PLAYER_CLASS_ID}")
+  if(TARGET kavrel_player_host_test)
+    target_compile_definitions(kavrel_player_host_test PRIVATE KAVREL_PLAYER_CLSID="${KAVREL_PLAYER_CLASS_ID}")
+  endif()
+endif()

@@ -3,18 +3,21 @@
 #include "client/service/login_session.h"
 #include "client/service/service_catalog.h"
 #include "common/platform/program_folder.h"
-
-#ifndef KAVREL_PLAYER_CLSID
-#error "KAVREL_PLAYER_CLSID is set by client/app/player_host.cmake"
-#endif
+#include "player/player_clsid.h"
 
 namespace kavrel {
 
 namespace {
 
+#ifdef KAVREL_PLAYER_CLSID
+// Another player, chosen by the build setting KAVREL_PLAYER_CLASS_ID.
 #define KAVREL_WIDEN2(x) L##x
 #define KAVREL_WIDEN(x) KAVREL_WIDEN2(x)
 constexpr wchar_t kPlayerClsidText[] = KAVREL_WIDEN(KAVREL_PLAYER_CLSID);
+#else
+// Our own player control. wchar_t is 16-bit on Windows: the same text.
+const wchar_t* const kPlayerClsidText = reinterpret_cast<const wchar_t*>(player::kPlayerClsidText);
+#endif
 
 constexpr char16_t kIdlePage[] = u"logo.html";
 constexpr char16_t kPlayerLanguage[] = u"en_US";

@@ -5,7 +5,8 @@
 // calls by dispatch id: configuration (idle page, language, and with an
 // account the player's authorisation address, user id and password), a
 // start call, then a ready wait that polls the state query every 10 ms for
-// at most 5000 ms. Playing stops the previous stream, re-creates the control
+// at most 5000 ms (ready only when the answer 1 comes before the wait has
+// reached 5000 ms). Playing stops the previous stream, re-creates the control
 // with the account when it is not ready, and hands it the stream address and
 // the channel name. Stopping also forgets the session's current channel.
 //
@@ -14,8 +15,9 @@
 // each later play tries the creation again.
 //
 // The class identifier is a build setting (KAVREL_PLAYER_CLASS_ID, see
-// client/app/player_host.cmake), by default our own player control. The sleeper of the ready wait is injectable
-// so tests count the polls instead of waiting.
+// client/app/player_host.cmake), by default our own player control. The
+// sleeper of the ready wait is injectable so tests count the polls instead
+// of waiting.
 //
 // Threads: everything runs on the main window's thread, which has COM
 // initialised; the ready wait blocks it (no messages are processed meanwhile).

@@ -11,6 +11,7 @@
 #include "client/app/testing/fake_service.h"
 #include "client/app/testing/recording_player.h"
 #include "common/platform/program_folder.h"
+#include "player/player_clsid.h"
 
 namespace kavrel {
 namespace {
@@ -47,6 +48,14 @@ class PlayerHostTest : public ::testing::Test {
       slept += ms;
     });
     return made;
+  }
+
+  // Where the control's window is, in the parent's client coordinates.
+  RECT RectInParent(PlayerHost& made) const {
+    RECT rect;
+    ::GetWindowRect(made.Control().GetHWND(), &rect);
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
   }
 
   Calls Configuration(bool withAccount) const {
@@ -146,9 +155,7 @@ TEST_F(PlayerHostTest, MainWindowStartTakesReadinessOnlyWithAnAccount) {
   signedIn->StartIn(parent);
   EXPECT_EQ(signedIn->Ready(), 1);
   EXPECT_EQ(log.WithoutQueries(), Configuration(true));
-  RECT rect;
-  ::GetWindowRect(signedIn->Control().GetHWND(), &rect);
-  ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+  const RECT rect = RectInParent(*signedIn);
   EXPECT_EQ(rect.left, 2);
   EXPECT_EQ(rect.top, 25);
   EXPECT_EQ(rect.right - rect.left, 581);
@@ -171,9 +178,7 @@ TEST_F(PlayerHostTest, PlayRecreatesWithTheAccountWhenNotReady) {
   expected.insert(expected.end(), {"11 'rtmp://127.0.0.1/live/news'", "21 'News'", "100"});
   EXPECT_EQ(log.WithoutQueries(), expected);
   EXPECT_EQ(host->Ready(), 1);
-  RECT rect;
-  ::GetWindowRect(host->Control().GetHWND(), &rect);
-  ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+  const RECT rect = RectInParent(*host);
   EXPECT_EQ(rect.left, 10);
   EXPECT_EQ(rect.top, 40);
   EXPECT_EQ(rect.right, 410);
@@ -272,12 +277,18 @@ TEST_F(PlayerHostTest, MissingPlayerClassLeavesTheClientWithoutVideo) {
 }
 
 // The build's class identifier parses (a broken setting would leave the
-// client without video).
+// client without video) and is our own player control's unless the build
+// chose another.
 TEST(PlayerClassId, BuildSettingParses) {
   CLSID parsed;
   ASSERT_TRUE(ParseClsid(FromWide(PlayerClassIdText()), parsed)) << TextToUtf8(FromWide(PlayerClassIdText()));
   EXPECT_TRUE(::IsEqualGUID(parsed, PlayerClassId()));
   EXPECT_FALSE(::IsEqualGUID(parsed, CLSID_NULL));
+#ifdef KAVREL_PLAYER_CLSID
+  EXPECT_EQ(FromWide(PlayerClassIdText()), AsciiToText(KAVREL_PLAYER_CLSID));
+#else
+  EXPECT_TRUE(::IsEqualGUID(PlayerClassId(), player::kPlayerClsid));
+#endif
 }
 
 }  // namespace
