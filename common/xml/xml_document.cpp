@@ -71,11 +71,15 @@ void XmlDocument::GrowIndex(std::int32_t minimum) {
 }
 
 void XmlDocument::ResetIndex(std::size_t textLength) {
-  segments_.clear();
-  segmentSizes_.clear();
-  capacity_ = 0;
   const std::size_t wanted = std::min<std::size_t>(textLength / 64 + 8, 0x7FFFFFF0);
-  GrowIndex(static_cast<std::int32_t>(wanted));
+  // A document read again keeps its index storage, unless that is far
+  // larger than the new text needs.
+  if (static_cast<std::size_t>(capacity_) < wanted || static_cast<std::size_t>(capacity_) / 4 > wanted) {
+    segments_.clear();
+    segmentSizes_.clear();
+    capacity_ = 0;
+    GrowIndex(static_cast<std::int32_t>(wanted));
+  }
   MutableRecord(0) = ElementRecord{};
   nextFreeRecord_ = 1;
   parentPosition_ = mainPosition_ = childPosition_ = 0;
@@ -94,8 +98,11 @@ std::int32_t XmlDocument::NewRecord() {
 
 TextView XmlDocument::TagName(std::int32_t index) const {
   if (index <= 0 || index >= nextFreeRecord_) return TextView();
-  const std::size_t start = Record(index).start + 1;
-  return TextView(text_).substr(start, xml::NameLengthAt(text_, start));
+  const ElementRecord& r = Record(index);
+  const std::size_t start = r.start + 1;
+  std::size_t length = r.NameLength();
+  if (length == ElementRecord::kNameLengthMax) length = xml::NameLengthAt(text_, start);
+  return TextView(text_).substr(start, length);
 }
 
 // ---------------------------------------------------------------- indexing
@@ -109,8 +116,12 @@ class XmlDocument::Indexer {
   void Run() {
     NodeScanner scanner(text_, &doc_.resultLog_);
     std::int32_t root = 0;
+    const std::size_t n = text_.size();
+    const char16_t* const chars = text_.data();
     std::size_t pos = 0;
     for (;;) {
+      // Text between tags makes no record: go straight to the next tag.
+      while (pos < n && chars[pos] != u'<') ++pos;
       const Node node = scanner.Next(pos);
       if (node.kind == xml::kNodeEndOfText) break;
       pos = node.start + node.length;
@@ -181,24 +192,30 @@ class XmlDocument::Indexer {
   std::int32_t StartElement(const Node& node) {
     const std::int32_t parent = open_.empty() ? 0 : open_.back().index;
     const std::int32_t index = doc_.NewRecord();
+    const std::size_t nameStart = node.start + 1;
+    const std::size_t nameLength = node.nameLength;
     {
       ElementRecord& r = Rec(index);
       r.start = static_cast<std::uint32_t>(node.start);
       r.parent = parent;
-      r.flagsAndLevel = static_cast<std::uint32_t>(std::min<std::size_t>(open_.size(), ElementRecord::kLevelMask));
+      r.flagsAndLevel =
+          static_cast<std::uint32_t>(std::min<std::size_t>(open_.size(), ElementRecord::kLevelMask)) |
+          static_cast<std::uint32_t>(std::min<std::size_t>(nameLength, ElementRecord::kNameLengthMax))
+              << ElementRecord::kNameLengthShift;
       r.tagLengths = static_cast<std::uint32_t>(std::min<std::size_t>(node.length, ElementRecord::kStartTagLengthMask));
       r.length = static_cast<std::uint32_t>(node.length);
     }
     AppendChild(parent, index);
-    if (!node.empty) {
-      const std::size_t nameStart = node.start + 1;
-      open_.push_back(OpenTag{index, nameStart, xml::NameLengthAt(text_, nameStart)});
-    }
+    if (!node.empty) open_.push_back(OpenTag{index, nameStart, nameLength});
     return index;
   }
 
   void EndElement(const Node& node) {
     const std::size_t nameStart = node.start + 2;
+    if (!open_.empty() && ClosesInnermost(nameStart)) {
+      CloseInnermost(node);
+      return;
+    }
     const TextView endName = TextView(text_).substr(nameStart, xml::NameLengthAt(text_, nameStart));
     const bool ignoreCase = (doc_.documentFlags_ & kFlagIgnoreCase) != 0;
     std::size_t match = open_.size();
@@ -215,6 +232,23 @@ class XmlDocument::Indexer {
       return;
     }
     LeaveOpenDownTo(match + 1, node.start + 1);
+    CloseInnermost(node);
+  }
+
+  // True when the end tag's name at `nameStart` is exactly the innermost
+  // open element's name: the usual case, decided without measuring the end
+  // tag's name. (An open name never begins with a name-end character.)
+  bool ClosesInnermost(std::size_t nameStart) const {
+    const OpenTag& tag = open_.back();
+    const std::size_t end = nameStart + tag.nameLength;
+    if (end > text_.size()) return false;
+    if (end < text_.size() && !xml::IsClass(text_[end], xml::kNameEnd)) return false;
+    return std::equal(text_.begin() + static_cast<std::ptrdiff_t>(nameStart),
+                      text_.begin() + static_cast<std::ptrdiff_t>(end),
+                      text_.begin() + static_cast<std::ptrdiff_t>(tag.nameStart));
+  }
+
+  void CloseInnermost(const Node& node) {
     ElementRecord& r = Rec(open_.back().index);
     r.length = static_cast<std::uint32_t>(node.start + node.length - r.start);
     const std::uint32_t endLength = static_cast<std::uint32_t>(

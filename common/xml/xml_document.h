@@ -48,11 +48,15 @@ struct ElementRecord {
   static constexpr std::uint32_t kLeftOpen = 0x100000;
   static constexpr std::uint32_t kMarkupError = 0x200000;
   static constexpr std::uint32_t kIllFormed = 0x800000;  // record 0 only
+  // Bits 24-31: the tag name's length, kept so that finds need not measure
+  // it again; kNameLengthMax stands for that length or more.
+  static constexpr int kNameLengthShift = 24;
+  static constexpr std::uint32_t kNameLengthMax = 0xFF;
 
   std::uint32_t start = 0;          // index of the element's "<"
   std::uint32_t length = 0;         // to the end of the end tag (or start tag)
   std::uint32_t tagLengths = 0;     // start-tag length | end-tag length << 22
-  std::uint32_t flagsAndLevel = 0;  // nesting level and the flags above
+  std::uint32_t flagsAndLevel = 0;  // nesting level, flags, name length
   std::int32_t parent = 0;          // 0 = top level
   std::int32_t firstChild = 0;      // 0 = none
   std::int32_t nextSibling = 0;     // 0 = last
@@ -61,6 +65,7 @@ struct ElementRecord {
   std::uint32_t StartTagLength() const { return tagLengths & kStartTagLengthMask; }
   std::uint32_t EndTagLength() const { return tagLengths >> kEndTagLengthShift; }
   std::uint32_t Level() const { return flagsAndLevel & kLevelMask; }
+  std::uint32_t NameLength() const { return flagsAndLevel >> kNameLengthShift; }
 };
 static_assert(sizeof(ElementRecord) == 32, "an index record is 32 bytes");
 

@@ -58,14 +58,17 @@ Node NodeScanner::StartTag(std::size_t pos) {
   const std::size_t n = text_.size();
   bool afterEquals = false;
   bool inUnquoted = false;
-  for (std::size_t i = pos + 1; i < n; ++i) {
+  // The tag name holds none of the characters the loop below reacts to, so
+  // measuring it first leaves the loop in its starting state.
+  const std::size_t nameLength = NameLengthAt(text_, pos + 1);
+  for (std::size_t i = pos + 1 + nameLength; i < n; ++i) {
     const char16_t c = text_[i];
     if (inUnquoted) {
-      if (c == u'>') return Node{kNodeElement, pos, i + 1 - pos, false};
+      if (c == u'>') return Node{kNodeElement, pos, i + 1 - pos, false, nameLength};
       if (IsWs(c)) inUnquoted = false;
       continue;
     }
-    if (c == u'>') return Node{kNodeElement, pos, i + 1 - pos, text_[i - 1] == u'/'};
+    if (c == u'>') return Node{kNodeElement, pos, i + 1 - pos, text_[i - 1] == u'/', nameLength};
     if (c == u'=') {
       afterEquals = true;
     } else if (afterEquals && (c == u'"' || c == u'\'')) {
@@ -188,16 +191,15 @@ Node NodeScanner::Next(std::size_t pos) {
   return Error(pos, pos + 1, "first_tag_syntax");
 }
 
-std::size_t NameLengthAt(TextView text, std::size_t pos) {
-  if (pos >= text.size()) return 0;
-  if (IsClass(text[pos], kNameEnd)) return 1;
-  std::size_t i = pos;
-  while (i < text.size() && !IsClass(text[i], kNameEnd)) ++i;
-  return i - pos;
-}
-
 bool NameMatches(TextView callerName, TextView tagName, bool ignoreCase) {
   if (tagName.empty() || callerName.size() < tagName.size()) return false;
+  if (!ignoreCase) {
+    // Every character must be identical: the common case, kept short.
+    for (std::size_t i = 0; i < tagName.size(); ++i)
+      if (callerName[i] != tagName[i]) return false;
+    return callerName.size() == tagName.size() ||
+           IsClass(callerName[tagName.size()], kNameDelimiter);
+  }
   bool exact = !ignoreCase;
   for (std::size_t i = 0; i < tagName.size(); ++i) {
     const char16_t a = callerName[i];

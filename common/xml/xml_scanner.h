@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/platform/text.h"
+#include "common/xml/xml_chars.h"
 
 namespace kavrel {
 namespace xml {
@@ -28,6 +29,7 @@ struct Node {
   std::size_t start = 0;
   std::size_t length = 0;
   bool empty = false;  // start tag ending in "/>"
+  std::size_t nameLength = 0;  // start tags only: NameLengthAt(text, start + 1)
 };
 
 // Reads one node at a time. Syntax problems are appended to `log` when one
@@ -50,7 +52,14 @@ class NodeScanner {
 
 // Length of the name read from a tag at `pos`: up to the first name-end
 // character, or that one character when the name starts with it.
-std::size_t NameLengthAt(TextView text, std::size_t pos);
+inline std::size_t NameLengthAt(TextView text, std::size_t pos) {
+  const std::size_t n = text.size();
+  if (pos >= n) return 0;
+  if (IsClass(text[pos], kNameEnd)) return 1;
+  std::size_t i = pos + 1;
+  while (i < n && !IsClass(text[i], kNameEnd)) ++i;
+  return i - pos;
+}
 
 // A caller's name matches a tag's name when the tag name is a prefix of it
 // and the caller's name ends there or at a delimiter. With `ignoreCase`,
