@@ -178,6 +178,24 @@ void ZORVPlayerWnd::OnRegionSet(int width, int height) {
     if (CControlUI* control = FindControl(placed.name)) control->SetPos(placed.rect);
   if (player_) player_->Control().Move(ToRect(layout.player));
   if (column_) column_->PlaceListLoadingViews();
+  FitCaptionCommands();
+}
+
+// The caption's commands give way to the account and window buttons; one
+// that no longer fits wholly beside them is hidden rather than shown cut
+// off, and shows again when the window grows.
+void ZORVPlayerWnd::FitCaptionCommands() {
+  auto* commands = dynamic_cast<CContainerUI*>(FindControl(u"captionleft"));
+  if (!commands) return;
+  const UiRect area = commands->GetPos();
+  int x = area.left + commands->GetInset().left;
+  for (int i = 0; i < commands->GetCount(); ++i) {
+    CControlUI* command = commands->GetItemAt(i);
+    const int width = command->GetFixedWidth();
+    if (width <= 0) continue;  // the stretching rest of the strip
+    command->SetVisible(x + width <= area.right - commands->GetInset().right);
+    x += width + commands->GetChildPadding();
+  }
 }
 
 UiSize ZORVPlayerWnd::WindowSize() const {

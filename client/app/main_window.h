@@ -174,6 +174,7 @@ class ZORVPlayerWnd : public CSkinnedWindow, public ChannelColumnWindow {
                        std::initializer_list<const char16_t*> hidden);
   UiSize WindowSize() const;
   UiSize ClientSize() const;
+  void FitCaptionCommands();
   bool IsMaximised() const { return ::IsZoomed(m_hWnd) != FALSE; }
 
   LayoutConstants layout_;

@@ -114,6 +114,12 @@ class MainWindowTest : public ::testing::Test {
     EXPECT_EQ(driver->Find(u"captionbar")->GetPos().right, client.right);
     EXPECT_EQ(close.right, client.right - 2) << "window " << client.right << " wide";
     EXPECT_EQ(close.Width(), 26);
+    // Every command shown lies wholly beside the account buttons.
+    const UiRect commands = driver->Find(u"captionleft")->GetPos();
+    for (const char16_t* name : {u"wndtitle", u"homebtn", u"appbtn", u"queryuser", u"feedbtn", u"upgradebtn"}) {
+      if (!driver->IsShown(name)) continue;
+      EXPECT_LE(driver->Find(name)->GetPos().right, commands.right) << TextToUtf8(name);
+    }
   }
   void SetSize(int cx, int cy) {
     ::SetWindowPos(*window, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -168,6 +174,7 @@ TEST_F(MainWindowTest, TheLayoutFollowsTheWindowAtTwoSizesAndInCompactMode) {
     for (const char16_t* name : {u"captionbar", u"listcontrol", u"infolayout", u"channellist", u"guidetab", u"iewnd"})
       EXPECT_EQ(driver->Find(name)->GetPos(), expected.Of(name)) << TextToUtf8(name) << " at " << c.cx;
     ExpectWindowButtonsAtTheRightEdge();
+    EXPECT_TRUE(driver->IsShown(u"upgradebtn")) << "every command fits at " << c.cx;
     RECT player;
     ::GetWindowRect(window->Player()->Control().GetHWND(), &player);
     POINT corner{player.left, player.top};
@@ -192,6 +199,7 @@ TEST_F(MainWindowTest, TheLayoutFollowsTheWindowAtTwoSizesAndInCompactMode) {
   EXPECT_EQ(Size(), (UiSize{1000, 600}));
   EXPECT_TRUE(driver->IsShown(u"infolayout"));
   EXPECT_TRUE(driver->IsShown(u"hidebtn"));
+  EXPECT_TRUE(driver->IsShown(u"upgradebtn")) << "the commands show again";
   EXPECT_EQ(window->PaintManager().GetMinInfo(), (UiSize{936, 529}));
 }
 
