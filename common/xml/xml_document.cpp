@@ -338,14 +338,25 @@ bool XmlDocument::CheckWellFormed() const {
 
 // ---------------------------------------------------------------- navigation
 
+// Sibling links always name real records, so the walk reads the segments
+// directly and takes each tag name's length from its record.
+std::int32_t XmlDocument::FirstMatching(std::int32_t candidate, TextView name) const {
+  if (name.empty()) return candidate;
+  const bool ignoreCase = (documentFlags_ & kFlagIgnoreCase) != 0;
+  while (candidate) {
+    const ElementRecord& r = segments_[static_cast<std::size_t>(candidate) >> 16][candidate & 0xFFFF];
+    std::size_t length = r.NameLength();
+    if (length == ElementRecord::kNameLengthMax) length = xml::NameLengthAt(text_, r.start + 1);
+    if (xml::NameMatches(name, TextView(text_.data() + r.start + 1, length), ignoreCase)) return candidate;
+    candidate = r.nextSibling;
+  }
+  return 0;
+}
+
 bool XmlDocument::FindElement(TextView name) {
   if (!name.empty() && name[0] == u'/') return false;
-  std::int32_t candidate = mainPosition_ ? Record(mainPosition_).nextSibling
-                                         : Record(parentPosition_).firstChild;
-  const bool ignoreCase = (documentFlags_ & kFlagIgnoreCase) != 0;
-  for (; candidate; candidate = Record(candidate).nextSibling) {
-    if (name.empty() || xml::NameMatches(name, TagName(candidate), ignoreCase)) break;
-  }
+  const std::int32_t candidate = FirstMatching(
+      mainPosition_ ? Record(mainPosition_).nextSibling : Record(parentPosition_).firstChild, name);
   if (!candidate) return false;
   mainPosition_ = candidate;
   parentPosition_ = Record(candidate).parent;
@@ -356,12 +367,8 @@ bool XmlDocument::FindElement(TextView name) {
 bool XmlDocument::FindChildElement(TextView name) {
   if (!mainPosition_ && !FindElement()) return false;
   if (!name.empty() && name[0] == u'/') return false;
-  std::int32_t candidate = childPosition_ ? Record(childPosition_).nextSibling
-                                          : Record(mainPosition_).firstChild;
-  const bool ignoreCase = (documentFlags_ & kFlagIgnoreCase) != 0;
-  for (; candidate; candidate = Record(candidate).nextSibling) {
-    if (name.empty() || xml::NameMatches(name, TagName(candidate), ignoreCase)) break;
-  }
+  const std::int32_t candidate = FirstMatching(
+      childPosition_ ? Record(childPosition_).nextSibling : Record(mainPosition_).firstChild, name);
   if (!candidate) return false;
   childPosition_ = candidate;
   return true;
@@ -408,7 +415,11 @@ Text XmlDocument::ContentText(std::int32_t index) const {
   if (contentEnd <= contentStart) return Text();
   const TextView content = TextView(text_).substr(contentStart, contentEnd - contentStart);
   Text out;
-  if (content.find(u'<') == TextView::npos) {
+  std::size_t plain = 0;  // characters before the first "<" or "&"
+  while (plain < content.size() && content[plain] != u'<' && content[plain] != u'&') ++plain;
+  if (plain == content.size()) {
+    out.assign(content.data(), content.size());
+  } else if (content.find(u'<', plain) == TextView::npos) {
     xml::AppendDecoded(content, out);
   } else {
     NodeScanner scanner(content, nullptr);

@@ -53,14 +53,16 @@ struct ElementRecord {
   static constexpr int kNameLengthShift = 24;
   static constexpr std::uint32_t kNameLengthMax = 0xFF;
 
-  std::uint32_t start = 0;          // index of the element's "<"
-  std::uint32_t length = 0;         // to the end of the end tag (or start tag)
-  std::uint32_t tagLengths = 0;     // start-tag length | end-tag length << 22
-  std::uint32_t flagsAndLevel = 0;  // nesting level, flags, name length
-  std::int32_t parent = 0;          // 0 = top level
-  std::int32_t firstChild = 0;      // 0 = none
-  std::int32_t nextSibling = 0;     // 0 = last
-  std::int32_t previousSibling = 0; // the first child's holds the last child
+  // No member initialisers: index storage is allocated without clearing it,
+  // and the index writes each record as ElementRecord{} before use.
+  std::uint32_t start;          // index of the element's "<"
+  std::uint32_t length;         // to the end of the end tag (or start tag)
+  std::uint32_t tagLengths;     // start-tag length | end-tag length << 22
+  std::uint32_t flagsAndLevel;  // nesting level, flags, name length
+  std::int32_t parent;          // 0 = top level
+  std::int32_t firstChild;      // 0 = none
+  std::int32_t nextSibling;     // 0 = last
+  std::int32_t previousSibling; // the first child's holds the last child
 
   std::uint32_t StartTagLength() const { return tagLengths & kStartTagLengthMask; }
   std::uint32_t EndTagLength() const { return tagLengths >> kEndTagLengthShift; }
@@ -203,6 +205,7 @@ class XmlDocument {
   std::int32_t NewRecord();
   void GrowIndex(std::int32_t minimum);
   void Index();
+  std::int32_t FirstMatching(std::int32_t candidate, TextView name) const;
   Text ContentText(std::int32_t index) const;
   Text AttributeOf(std::int32_t index, TextView name) const;
   XmlAttributeEnumerator AttributesOf(std::int32_t index) const;

@@ -191,16 +191,9 @@ Node NodeScanner::Next(std::size_t pos) {
   return Error(pos, pos + 1, "first_tag_syntax");
 }
 
-bool NameMatches(TextView callerName, TextView tagName, bool ignoreCase) {
+bool NameMatchesIgnoringCase(TextView callerName, TextView tagName) {
   if (tagName.empty() || callerName.size() < tagName.size()) return false;
-  if (!ignoreCase) {
-    // Every character must be identical: the common case, kept short.
-    for (std::size_t i = 0; i < tagName.size(); ++i)
-      if (callerName[i] != tagName[i]) return false;
-    return callerName.size() == tagName.size() ||
-           IsClass(callerName[tagName.size()], kNameDelimiter);
-  }
-  bool exact = !ignoreCase;
+  bool exact = false;
   for (std::size_t i = 0; i < tagName.size(); ++i) {
     const char16_t a = callerName[i];
     const char16_t b = tagName[i];

@@ -64,7 +64,14 @@ inline std::size_t NameLengthAt(TextView text, std::size_t pos) {
 // A caller's name matches a tag's name when the tag name is a prefix of it
 // and the caller's name ends there or at a delimiter. With `ignoreCase`,
 // a-z and A-Z compare equal until an identical character above 127 is met.
-bool NameMatches(TextView callerName, TextView tagName, bool ignoreCase);
+bool NameMatchesIgnoringCase(TextView callerName, TextView tagName);
+inline bool NameMatches(TextView callerName, TextView tagName, bool ignoreCase) {
+  if (ignoreCase) return NameMatchesIgnoringCase(callerName, tagName);
+  if (tagName.empty() || callerName.size() < tagName.size()) return false;
+  for (std::size_t i = 0; i < tagName.size(); ++i)
+    if (callerName[i] != tagName[i]) return false;
+  return callerName.size() == tagName.size() || IsClass(callerName[tagName.size()], kNameDelimiter);
+}
 
 // Reads the next attribute of a tag from `pos` on and moves `pos` past it:
 // `name` as written (empty for a stray character) and `value` raw (an
