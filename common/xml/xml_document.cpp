@@ -122,6 +122,16 @@ class XmlDocument::Indexer {
     for (;;) {
       // Text between tags makes no record: go straight to the next tag.
       while (pos < n && chars[pos] != u'<') ++pos;
+      if (pos + 2 < n && chars[pos + 1] == u'/') {
+        // An end tag, read here as the scanner reads it: up to the next ">".
+        std::size_t close = pos + 2;
+        while (close < n && chars[close] != u'>') ++close;
+        if (close < n) {
+          EndElement(Node{xml::kNodeEndTag, pos, close + 1 - pos, false});
+          pos = close + 1;
+          continue;
+        }
+      }
       const Node node = scanner.Next(pos);
       if (node.kind == xml::kNodeEndOfText) break;
       pos = node.start + node.length;
@@ -243,9 +253,12 @@ class XmlDocument::Indexer {
     const std::size_t end = nameStart + tag.nameLength;
     if (end > text_.size()) return false;
     if (end < text_.size() && !xml::IsClass(text_[end], xml::kNameEnd)) return false;
-    return std::equal(text_.begin() + static_cast<std::ptrdiff_t>(nameStart),
-                      text_.begin() + static_cast<std::ptrdiff_t>(end),
-                      text_.begin() + static_cast<std::ptrdiff_t>(tag.nameStart));
+    // Names are short: a plain loop beats a call to memcmp.
+    const char16_t* a = text_.data() + nameStart;
+    const char16_t* b = text_.data() + tag.nameStart;
+    for (std::size_t i = 0; i < tag.nameLength; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
   }
 
   void CloseInnermost(const Node& node) {
