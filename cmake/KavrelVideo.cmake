@@ -38,7 +38,7 @@ function(kavrel_generate_video)
     set(font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
   endif()
   set(text "fontfile=${font}:fontcolor=white:box=1:boxcolor=black@0.6:boxborderw=6")
-  set(filter "drawtext=${text}:text='${label}':fontsize=36:x=20:y=20,drawtext=${text}:text='%{pts\\:hms}':fontsize=28:x=20:y=h-50")
+  set(filter "drawtext=${text}:text='${label}':fontsize=32:x=w-tw-20:y=h-52,drawtext=${text}:text='%{pts\\:hms}':fontsize=28:x=20:y=h-50")
 
   get_filename_component(dir "${ARG_OUTPUT}" DIRECTORY)
   add_custom_command(

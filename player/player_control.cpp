@@ -660,7 +660,9 @@ class PlayerControl final : public IOleObject,
   void OnFrameTimer() {
     if (!engine_) return;
     LONGLONG pts = 0;
-    if (engine_->OnVideoStreamTick(&pts) == S_OK && presenter_) {
+    // The engine may answer S_OK again for a frame already shown.
+    if (engine_->OnVideoStreamTick(&pts) == S_OK && presenter_ && (framesDrawn_ == 0 || pts != lastPts_)) {
+      lastPts_ = pts;
       const Overlay overlay = CurrentOverlay();
       if (presenter_->Present(engine_.Get(), true, overlay)) {
         shownOverlay_ = overlay;
@@ -741,6 +743,7 @@ class PlayerControl final : public IOleObject,
   int volume_ = 80;
   bool muted_ = false;
   std::int32_t framesDrawn_ = 0;
+  LONGLONG lastPts_ = 0;
   std::int32_t firstFrameMs_ = -1;
   std::uint32_t playStartedAt_ = 0;
 };
