@@ -75,7 +75,10 @@ static_assert(sizeof(ElementRecord) == 32, "an index record is 32 bytes");
 // Names and raw values are views into the text the enumerator was made
 // from, so it stays valid only while that text is unchanged. Attributes are
 // tokenised exactly as AttributeValue tokenises them: a caller that takes the
-// first attribute of each name gets the values AttributeValue answers.
+// first attribute of each name gets the values AttributeValue answers (with
+// case significant; a name holding "[" or "]" may instead match an earlier,
+// shorter name there, as caller names end at those delimiters). Attributes
+// without a name (a stray "=") are skipped.
 class XmlAttributeEnumerator {
  public:
   // Enumerates the tag whose name ends at `pos` in `text`; `documentFlags`

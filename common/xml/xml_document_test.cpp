@@ -271,6 +271,21 @@ TEST(XmlDocumentNavigation, FollowsTheCallersOrder) {
   ASSERT_TRUE(doc.FindChildElement(u"status"));
 }
 
+// Tag names of every length are found and read back whole, around the
+// longest length an index record keeps.
+TEST(XmlDocumentNavigation, LongTagNames) {
+  for (std::size_t length : {254u, 255u, 256u, 300u}) {
+    const Text name(length, u'n');
+    XmlDocument doc(u"<r><" + name + u" a='1'>x</" + name + u"><" + name + u"z/></r>");
+    EXPECT_TRUE(doc.CheckWellFormed()) << length;
+    ASSERT_TRUE(doc.FindChildElement(name)) << length;
+    EXPECT_EQ(doc.TagName(doc.ChildPosition()).size(), length);
+    EXPECT_EQ(U8(doc.ChildElementText()), "x");
+    ASSERT_TRUE(doc.FindChildElement(name + u"z")) << length;
+    EXPECT_EQ(doc.TagName(doc.ChildPosition()).size(), length + 1);
+  }
+}
+
 TEST(XmlDocumentNavigation, NamesAndFailures) {
   XmlDocument doc(u"<a/><b/><ab/>");
   EXPECT_TRUE(doc.FindElement(u"b"));
