@@ -894,11 +894,18 @@ void CListElementUI::DoEvent(UiEvent& event) {
 }
 
 void CListElementUI::PaintBackground(UiCanvas& canvas) {
-  CControlUI::PaintBackground(canvas);
   const UiListInfo* info = ListInfoOf(GetOwner());
-  if (!info) return;
+  if (!info) {
+    CControlUI::PaintBackground(canvas);
+    return;
+  }
+  // The row's own colour, then the list's colour for its state, then the
+  // row's own picture (a mark such as the playing channel's) on top, so a
+  // selected or hot row still shows its mark.
+  if (HasColor(bkColor_)) canvas.FillRect(pos_, bkColor_);
   UiColor c = selected_ ? info->selectedBkColor : (hot_ && HasColor(info->hotBkColor) ? info->hotBkColor : info->itemBkColor);
   if (HasColor(c)) canvas.FillRect(pos_, c);
+  if (!bkImage_.empty()) canvas.DrawImage(bkImage_, pos_);
   textColor_ = selected_ ? info->selectedTextColor : info->itemTextColor;
   font_ = font_ >= 0 ? font_ : info->itemFont;
   textAlign_ = info->itemAlign;

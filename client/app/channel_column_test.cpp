@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -53,6 +54,34 @@ std::string FeeAnswer(const std::string& status, const std::string& time = "0") 
   return "<result>" + (status.empty() ? std::string() : "<status>" + status + "</status>") + "<url>" +
          TextToUtf8(EncodeStreamAddress(kStream)) + "</url><time>" + time + "</time></result>";
 }
+
+// What was drawn inside one rectangle, in order.
+class RowCanvas : public UiCanvas {
+ public:
+  explicit RowCanvas(const UiRect& row) : row_(row) {}
+  void FillRect(const UiRect& rect, UiColor) override {
+    if (IsRow(rect)) drawn.push_back(u"fill");
+  }
+  void FrameRect(const UiRect&, UiColor, int) override {}
+  bool DrawImage(const UiImage& image, const UiRect& dest) override {
+    if (IsRow(dest)) drawn.push_back(image.file);
+    return true;
+  }
+// <windows.h> renames DrawText, after the toolkit's header declared it.
+#pragma push_macro("DrawText")
+#undef DrawText
+  void DrawText(TextView, const UiRect&, UiColor, int, unsigned) override {}
+#pragma pop_macro("DrawText")
+  void PushClip(const UiRect&) override {}
+  void PopClip() override {}
+  std::vector<Text> drawn;
+
+ private:
+  bool IsRow(const UiRect& r) const {
+    return r.left == row_.left && r.top == row_.top && r.right == row_.right && r.bottom == row_.bottom;
+  }
+  UiRect row_;
+};
 
 // The main window's side of the column, recorded.
 class FakeColumnWindow : public ChannelColumnWindow {
@@ -301,6 +330,23 @@ TEST_F(ChannelColumnTest, PlayingMarksArePicturesOfTheSkin) {
     EXPECT_EQ(picture->GetHeight(), 29u);
   }
   EXPECT_TRUE(painter.FailedImages().empty());
+}
+
+// The double-clicked row is both selected and playing: its mark is drawn
+// over the list's selection colour, not hidden under it.
+TEST_F(ChannelColumnTest, PlayingMarkIsDrawnOverTheSelection) {
+  Start();
+  SignIn();
+  service.Answer(u"pcFeeAuth.action", FeeAnswer("1"));
+  DoubleClick(u"Free News");
+  CListUI* list = List(u"channellist");
+  ASSERT_EQ(list->GetCurSel(), 0);
+  ASSERT_EQ(MarkOf(u"channellist", u"Free News"), kChannelPlayingImage);
+  RowCanvas canvas(list->GetItem(0)->GetPos());
+  list->Paint(canvas, list->GetPos());
+  ASSERT_FALSE(canvas.drawn.empty());
+  EXPECT_NE(std::find(canvas.drawn.begin(), canvas.drawn.end(), u"fill"), canvas.drawn.end());
+  EXPECT_EQ(canvas.drawn.back(), kChannelPlayingImage);
 }
 
 // Nobody signed in: the double click opens the login window first and
