@@ -85,15 +85,14 @@ void XmlDocument::ResetIndex(std::size_t textLength) {
   parentPosition_ = mainPosition_ = childPosition_ = 0;
 }
 
+// Reserves the next record; the caller writes it whole.
 std::int32_t XmlDocument::NewRecord() {
   if (nextFreeRecord_ >= capacity_) {
     const std::int64_t grown = std::max<std::int64_t>(static_cast<std::int64_t>(capacity_) * 3 / 2,
                                                       static_cast<std::int64_t>(capacity_) + 1);
     GrowIndex(static_cast<std::int32_t>(std::min<std::int64_t>(grown, 0x7FFFFFFF)));
   }
-  const std::int32_t index = nextFreeRecord_++;
-  MutableRecord(index) = ElementRecord{};
-  return index;
+  return nextFreeRecord_++;
 }
 
 TextView XmlDocument::TagName(std::int32_t index) const {
@@ -204,17 +203,16 @@ class XmlDocument::Indexer {
     const std::int32_t index = doc_.NewRecord();
     const std::size_t nameStart = node.start + 1;
     const std::size_t nameLength = node.nameLength;
-    {
-      ElementRecord& r = Rec(index);
-      r.start = static_cast<std::uint32_t>(node.start);
-      r.parent = parent;
-      r.flagsAndLevel =
-          static_cast<std::uint32_t>(std::min<std::size_t>(open_.size(), ElementRecord::kLevelMask)) |
-          static_cast<std::uint32_t>(std::min<std::size_t>(nameLength, ElementRecord::kNameLengthMax))
-              << ElementRecord::kNameLengthShift;
-      r.tagLengths = static_cast<std::uint32_t>(std::min<std::size_t>(node.length, ElementRecord::kStartTagLengthMask));
-      r.length = static_cast<std::uint32_t>(node.length);
-    }
+    ElementRecord r{};
+    r.start = static_cast<std::uint32_t>(node.start);
+    r.parent = parent;
+    r.flagsAndLevel =
+        static_cast<std::uint32_t>(std::min<std::size_t>(open_.size(), ElementRecord::kLevelMask)) |
+        static_cast<std::uint32_t>(std::min<std::size_t>(nameLength, ElementRecord::kNameLengthMax))
+            << ElementRecord::kNameLengthShift;
+    r.tagLengths = static_cast<std::uint32_t>(std::min<std::size_t>(node.length, ElementRecord::kStartTagLengthMask));
+    r.length = static_cast<std::uint32_t>(node.length);
+    Rec(index) = r;
     AppendChild(parent, index);
     if (!node.empty) open_.push_back(OpenTag{index, nameStart, nameLength});
     return index;
