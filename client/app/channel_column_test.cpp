@@ -349,6 +349,29 @@ TEST_F(ChannelColumnTest, PlayingMarkIsDrawnOverTheSelection) {
   EXPECT_EQ(canvas.drawn.back(), kChannelPlayingImage);
 }
 
+// A double click in the guide's now-playing list plays its channel even
+// when the selected group does not hold it: the group selector goes back to
+// all channels and both lists mark the channel.
+TEST_F(ChannelColumnTest, NowPlayingDoubleClickPlaysFromAnyGroup) {
+  Start();
+  SignIn();
+  Groups()->SelectItem(2);  // Sport: no Free News
+  ASSERT_EQ(IndexOf(List(u"channellist"), u"Free News"), -1);
+  CListUI* playing = List(u"playinglist");
+  auto* row = new CListLabelElementUI();
+  row->SetName(u"101");
+  row->SetText(u"Free News 10:00 Morning");
+  playing->Add(row);
+  service.Answer(u"pcFeeAuth.action", FeeAnswer("1"));
+  playing->SelectItem(0);
+  pm.SendNotify(row, u"itemdoubleclick");
+  EXPECT_EQ(column->RequestedChannelKey(), u"101");
+  EXPECT_EQ(column->PlayingChannelKey(), u"101");
+  EXPECT_EQ(Groups()->GetCurSel(), 0);
+  EXPECT_EQ(MarkOf(u"playinglist", u"Free News 10:00 Morning"), kGuidePlayingImage);
+  EXPECT_EQ(MarkOf(u"channellist", u"Free News"), kChannelPlayingImage);
+}
+
 // Nobody signed in: the double click opens the login window first and
 // plays once the viewer signed in there; closing it unsigned plays nothing.
 TEST_F(ChannelColumnTest, SignInFirstWhenSignedOut) {
