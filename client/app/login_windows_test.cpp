@@ -52,6 +52,20 @@ class LoginWindowsTest : public ::testing::Test {
     WindowDriver::RunUntilIdle();
   }
   size_t LoginsDone() const { return owner.MessagesOf(WM_LOGIN_DONE).size(); }
+  // A sign-in window as made: its class and title, owned by the main
+  // window, a popup without caption or frame that clips its children.
+  void ExpectWindow(HWND window, const wchar_t* className, const wchar_t* title) const {
+    wchar_t text[64] = {};
+    ::GetClassNameW(window, text, 64);
+    EXPECT_STREQ(text, className);
+    ::GetWindowTextW(window, text, 64);
+    EXPECT_STREQ(text, title);
+    EXPECT_EQ(::GetWindow(window, GW_OWNER), ownerWindow);
+    const LONG_PTR style = ::GetWindowLongPtrW(window, GWL_STYLE);
+    EXPECT_EQ(style & (WS_CAPTION | WS_THICKFRAME), 0);
+    EXPECT_EQ(style & (WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_SYSMENU),
+              WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_SYSMENU);
+  }
   Text ErrorText() const { return driver->TextOf(u"errmsg"); }
   Text UserInfo() { return service.settings().ReadValue(u"UserInfo", true); }
 
@@ -178,6 +192,7 @@ TEST_F(LoginWindowsTest, KeyboardSignIn) {
   service.AnswerLogins(kLoginOk);
   CLoginDlg* login = Open();
   ASSERT_NE(login, nullptr);
+  ExpectWindow(login->GetHWND(), L"LoginDlg", L"LoginDlgWnd");
   auto* idEdit = driver->FindAs<CEditUI>(u"ideditstore");
   auto* passwordEdit = driver->FindAs<CEditUI>(u"pwdeditstore");
   EXPECT_EQ(idEdit->GetHintText(), FakeService::Lookup(u"LOGIN_DLG_STOREIDEDIT"));
@@ -212,6 +227,7 @@ TEST_F(LoginWindowsTest, DeviceAuthorisationHandOver) {
     CAuthDlg* auth = CAuthDlg::Current();
     ASSERT_NE(auth, nullptr);
     WindowDriver authDriver(auth->GetHWND(), auth->PaintManager());
+    ExpectWindow(auth->GetHWND(), L"AuthDlg", L"AuthDlgWnd");
     EXPECT_EQ(authDriver.TextOf(u"regagreement"), FakeService::Lookup(u"AUTH_DLG_REGTIP"));
     EXPECT_FALSE(authDriver.Find(u"authbut")->IsEnabled());
     authDriver.Click(u"noreadbut");
