@@ -19,9 +19,12 @@ packages=(
   # and the player's media engine decodes H.264/AAC through 32-bit GStreamer.
   wine32:i386 gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
   gstreamer1.0-libav:i386
+  # Direct3D 11 under 32-bit Wine needs the 32-bit GL stack, or the player's
+  # device creation fails.
+  libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386
 )
 # Bumped when the list above or the minizip build changes, so old machines redo the work.
-setup_version=4
+setup_version=5
 
 sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
