@@ -330,6 +330,22 @@ TEST_F(LoginWindowsTest, WebPageLinks) {
   EXPECT_EQ(fakes.messageBoxes.shown[0].icon, MessageIcon::Error);
 }
 
+// Opening over a minimised main window restores it first; the login window
+// is shown centred over it.
+TEST_F(LoginWindowsTest, OpeningRestoresAndCentresOverTheOwner) {
+  ::ShowWindow(ownerWindow, SW_MINIMIZE);
+  ASSERT_TRUE(::IsIconic(ownerWindow));
+  CLoginDlg* login = Open();
+  ASSERT_NE(login, nullptr);
+  EXPECT_FALSE(::IsIconic(ownerWindow));
+  EXPECT_TRUE(::IsWindowVisible(login->GetHWND()));
+  RECT owner, window;
+  ::GetWindowRect(ownerWindow, &owner);
+  ::GetWindowRect(login->GetHWND(), &window);
+  EXPECT_NEAR((window.left + window.right) / 2, (owner.left + owner.right) / 2, 1);
+  EXPECT_NEAR((window.top + window.bottom) / 2, (owner.top + owner.bottom) / 2, 1);
+}
+
 // The modal run: the caller waits until the window has closed.
 TEST_F(LoginWindowsTest, OpenLoginWindowRunsModally) {
   service.AnswerLogins(kLoginOk);
