@@ -47,6 +47,16 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     /v Tahoma /t REG_MULTI_SZ /d "NanumGothic.ttf,NanumGothic" /f >/dev/null 2>&1
   wineserver -w
 fi
+# Wine's explorer draws the tray icons in a window of its own on a display
+# without a tray; managed, with no window manager to withdraw it, hiding it as
+# the last icon goes waits 2 s, and a client's NIM_DELETE at exit with it.
+# Unmanaged like the programs under test; read when explorer starts, so set
+# before the services start (once per prefix).
+if ! grep -q 'AppDefaults\\\\explorer.exe\\\\X11 Driver' "$WINEPREFIX/user.reg"; then
+  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\AppDefaults\explorer.exe\X11 Driver' \
+    /v Managed /d N /f >/dev/null 2>&1
+  wineserver -w
+fi
 wineserver -p
 # Start the prefix's background services now, with their output detached:
 # started by a test, they would inherit its pipes and CTest would wait for

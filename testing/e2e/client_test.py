@@ -6,6 +6,7 @@ the X display at the positions the main window's layout fixes.
     client_test.py --flow window  --client EXE --advertise-stand-in EXE --window-stand-in EXE --artefacts DIR
     client_test.py --flow sign-in --client EXE --advertise-stand-in EXE [--player DLL] --artefacts DIR
     client_test.py --flow device-auth --client EXE --advertise-stand-in EXE --artefacts DIR
+    client_test.py --flow silent-servers --client EXE --advertise-stand-in EXE --artefacts DIR
 
 window:  the main window appears within the start-up budget with the
          scenario's groups and channels; a second start raises the first and
@@ -17,9 +18,15 @@ sign-in: a double click on a channel while signed out opens the login
          the player control, the video area moves; closing logs out.
 device-auth: an account that needs device authorisation signs in
          through the agreement window.
+silent-servers: the statistics server (/getTime and the post) and the
+         advertisement catalogue accept and never answer; the main window
+         still shows, closing ends the process within CLOSE_BUDGET_S, starts
+         Advertise.exe and leaves the unconfirmed exit record in bi.dat.
 """
 import argparse
+import json
 import time
+import urllib.request
 from pathlib import Path
 import kavrel_e2e as e2e
 from main_window import (CAPTION_HEIGHT, COMPACT_SIZE, FULL_PANEL_WIDTH, ITEM_HEIGHT,
@@ -307,9 +314,67 @@ def device_auth_flow(run, emulator, install):
     check_close(run, emulator, client, signed_in=True)
 
 
+# From the close button's click to the end of the process, whatever the
+# servers do: nothing waits for a worker at exit.
+CLOSE_BUDGET_S = 2.0
+# The statistics server's endpoints and the advertisement catalogue; "hang"
+# accepts the connection and never answers.
+SILENT_ENDPOINTS = ("getTime", "collected", "pcAd.action")
+EXIT_RECORD_MARK = b'"00007"'
+
+
+def silence(emulator):
+    """Every server of the emulator hangs on SILENT_ENDPOINTS, set through
+    the control port before the client starts."""
+    control = json.loads(emulator.ready_path.read_text(encoding="utf-8"))["control"]
+    for server in emulator.servers:
+        for endpoint in SILENT_ENDPOINTS:
+            body = json.dumps({"server": server, "endpoint": endpoint, "mode": "hang"}).encode()
+            request = urllib.request.Request(control.rstrip("/") + "/__emulator/fault", data=body,
+                                             method="POST", headers={"Content-Type": "application/json"})
+            with urllib.request.urlopen(request, timeout=5) as answer:
+                e2e.check(answer.status == 200, f"the hang fault for {server} {endpoint}: HTTP {answer.status}")
+
+
+def silent_servers_flow(run, emulator, install):
+    silence(emulator)
+    client = Client(run, install)
+    # The client asked the silent servers, so the test shows what it claims.
+    for path in ("/getTime", "/pcAd.action"):
+        emulator.wait_request(path, 10)
+    time.sleep(1)
+    client.window.screenshot("silent-1-main-window")
+    queue = install.path("bi.dat")
+    e2e.check(not queue.exists() or EXIT_RECORD_MARK not in queue.read_bytes(),
+              "bi.dat holds an exit record before the client closed")
+    client.press("closebtn")
+    clicked = time.monotonic()
+    try:
+        run.wait_exit(client.process, timeout=20)
+    except e2e.KitError:
+        run.screenshot("close-did-not-end")
+        raise
+    closing = time.monotonic() - clicked
+    print(f"client_test: the process ended {closing:.2f} s after the close click "
+          f"(budget {CLOSE_BUDGET_S} s)")
+    e2e.check(closing < CLOSE_BUDGET_S,
+              f"closing with silent servers took {closing:.2f} s, not under {CLOSE_BUDGET_S} s")
+    starts = e2e.wait_until(lambda: client.install.starts_of("Advertise.exe"), 10,
+                            what="the start of Advertise.exe")
+    e2e.check(len(starts) == 1, f"Advertise.exe started {len(starts)} times")
+    e2e.check(queue.exists(), "no bi.dat in the installation folder after closing")
+    lines = [line for line in queue.read_bytes().split(b"\n") if line]
+    exits = [line for line in lines if EXIT_RECORD_MARK in line]
+    print(f"client_test: bi.dat holds {len(lines)} records, exit records {exits}")
+    e2e.check(len(exits) == 1, f"{len(exits)} exit records in bi.dat, not one")
+    e2e.check(not [r for entry in emulator.requests("/collected") if entry.get("status") == 200
+                   for r in entry.get("records", [])],
+              "the silent statistics server answered a post")
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--flow", choices=("window", "sign-in", "device-auth"), required=True)
+    parser.add_argument("--flow", choices=("window", "sign-in", "device-auth", "silent-servers"), required=True)
     parser.add_argument("--client", required=True)
     parser.add_argument("--advertise-stand-in", required=True)
     parser.add_argument("--window-stand-in")
@@ -336,8 +401,10 @@ def main():
                 window_flow(run, emulator, install, args.window_order)
             elif args.flow == "sign-in":
                 sign_in_flow(run, emulator, install, with_player=bool(args.player))
-            else:
+            elif args.flow == "device-auth":
                 device_auth_flow(run, emulator, install)
+            else:
+                silent_servers_flow(run, emulator, install)
         except BaseException:
             run.screenshot("failure")
             raise

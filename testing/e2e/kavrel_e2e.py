@@ -31,6 +31,12 @@ WINE64 = "/usr/lib/wine/wine64"
 RUN_MARKER = "KAVREL_E2E_RUN"
 # The windowed programs the tests drive (see Run.prepare_prefix).
 WINDOWED_PROGRAMS = ("kavrel.exe", "renewick.exe", "stand-in-window.exe")
+# Wine's explorer shows the notification-area icons in a window of its own
+# when the display has no tray. Managed, with no window manager to withdraw
+# it, hiding that window as the last icon goes waits 2 s, and so does the
+# program whose NIM_DELETE caused it: a client's close would take 2 s more.
+# Read when explorer starts, so set before the prefix's services start.
+WINE_EXPLORER = "explorer.exe"
 FONT_LINKS = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink"
 SOURCE_ROOT = Path(__file__).resolve().parents[2]
 DEMO_SCENARIO = SOURCE_ROOT / "tools/service-emulator/scenarios/demo.json"
@@ -348,6 +354,9 @@ class Run:
             subprocess.run([WINE64, "wineboot", "--init"], env=self.env,
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             subprocess.run(["wineserver", "-w"], env=self.env)
+        # The settings before the services start (explorer reads its own once).
+        self.prepare_prefix()
+        subprocess.run(["wineserver", "-w"], env=self.env)
         subprocess.run(["wineserver", "-p"], env=self.env)
         self._own_wineserver = True
         # The prefix's background services start now, detached from any test.
@@ -369,7 +378,7 @@ class Run:
         settings = [(r"HKCU\Software\Wine\Fonts\Replacements", "Malgun Gothic", "NanumGothic"),
                     # The system's own windows (tray balloons) draw with Tahoma.
                     (FONT_LINKS, "Tahoma", "NanumGothic.ttf,NanumGothic")]
-        for program in WINDOWED_PROGRAMS:
+        for program in WINDOWED_PROGRAMS + (WINE_EXPLORER,):
             settings.append((rf"HKCU\Software\Wine\AppDefaults\{program}\X11 Driver", "Managed", "N"))
         for key, name, value in settings:
             kind = ["/t", "REG_MULTI_SZ"] if key == FONT_LINKS else []
