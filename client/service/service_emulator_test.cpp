@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -392,6 +393,116 @@ TEST_F(ServiceEmulatorTest, AccountChannels) {
   model.Fill(records, u"", kPanelTypePaid);
   EXPECT_EQ(model.RowTags(), (std::vector<int>{1, 2}));  // longest period first
   EXPECT_EQ(model.TotalText(), u"2 channels");
+}
+
+// The catalogue under HTTP error statuses: a valid document is read whatever
+// the status; an error page or an empty body gives no catalogue, and since
+// the server did answer, the load stays with it (only a request without an
+// answer moves on to the next server) and reads the catalogue there once
+// the server is well again. A catalogue trickled a few bytes at a time is
+// read whole.
+TEST_F(ServiceEmulatorTest, CatalogueUnderErrorStatusesAndATrickledBody) {
+  struct Case {
+    const char* fault;
+    bool read;
+    std::chrono::milliseconds atLeast;  // a trickled body takes its steps
+  };
+  const Case cases[] = {
+      {R"({"mode": "status", "httpStatus": 500, "body": "answer"})", true, 0ms},
+      {R"({"mode": "status", "httpStatus": 500, "body": "error-page"})", false, 0ms},
+      {R"({"mode": "status", "httpStatus": 503, "body": "empty"})", false, 0ms},
+      // 100 bytes every 100 ms: the catalogue comes in several pieces.
+      {R"({"mode": "trickle", "bytesPerSec": 1000})", true, 200ms},
+  };
+  ASSERT_NO_FATAL_FAILURE(StartEmulator());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    ASSERT_TRUE(emulator_.ClearFaults());
+    ASSERT_TRUE(emulator_.ClearLog());
+    ASSERT_TRUE(emulator_.SetFaultJson("first", "pcTv.action", c.fault));
+    ServiceCatalog catalog(*settings_);
+    const auto started = std::chrono::steady_clock::now();
+    catalog.Init(nullptr, WM_CATALOGUE_READY, servers_);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    std::printf("catalogue load with %s: %lld ms\n", c.fault,
+                static_cast<long long>(took.count()));
+    EXPECT_GE(took, c.atLeast);
+    EXPECT_EQ(catalog.currentServer(), servers_[0]);
+    if (!c.read) {
+      EXPECT_EQ(catalog.catalogResult(), 0) << "nothing read from the error answer";
+      EXPECT_TRUE(catalog.AllChannels().empty());
+      ASSERT_TRUE(emulator_.ClearFaults());
+      EXPECT_TRUE(catalog.LoadCatalog());
+      EXPECT_EQ(catalog.currentServer(), servers_[0]);
+    }
+    EXPECT_EQ(catalog.catalogResult(), 1);
+    const std::vector<ChannelRecord> channels = catalog.AllChannels();
+    ASSERT_EQ(channels.size(), 4u);
+    EXPECT_EQ(channels[0]->name, u"Free One");
+    EXPECT_EQ(channels[3]->name, u"Short Four");
+    EXPECT_EQ(channels[3]->code, u"code4");
+    const std::vector<json> tv = Requests("/pcTv.action");
+    ASSERT_EQ(tv.size(), c.read ? 1u : 2u);
+    for (const json& request : tv) EXPECT_EQ(request["server"], "first");
+  }
+}
+
+// Scripted answers of the service. A login told to renew the device's
+// identity (-5) gets a new uuid by a handshake, and the next login, with
+// that uuid, signs in. A fee check answered 4 plays nothing and says
+// nothing. Pulses answered 1, 0, 0, 1 never reach the account's rule of two
+// failures in a row; the 1 after them does, and signs out.
+TEST_F(ServiceEmulatorTest, ScriptedLoginFeeAndPulseAnswers) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLoad());
+  const Text firstUuid = catalog_->uuid();
+  std::unique_ptr<LoginSession> session = NewSession();
+  int renewals = 0;
+  session->SetRenewalListener([&renewals] { ++renewals; });
+  ASSERT_TRUE(emulator_.SetSequence("pcUserLogin.action", "[-5, 1]"));
+  Text error;
+  EXPECT_EQ(session->LoginStore(u"viewer", u"pw", error), kLoginRenewUuid);
+  EXPECT_FALSE(session->IsSignedIn());
+  EXPECT_EQ(renewals, 1);
+  EXPECT_NE(catalog_->uuid(), firstUuid);
+  EXPECT_FALSE(catalog_->uuid().empty());
+  EXPECT_EQ(Requests("/pcAuth.action").size(), 2u);
+  ASSERT_EQ(session->LoginStore(u"viewer", u"pw", error), kLoginOk) << TextToUtf8(error);
+  EXPECT_TRUE(session->IsSignedIn());
+  const std::vector<json> logins = Requests("/pcUserLogin.action");
+  ASSERT_EQ(logins.size(), 2u);
+  EXPECT_EQ(Utf8ToText(logins[0]["params"]["uuid"].get<std::string>()), firstUuid);
+  EXPECT_EQ(Utf8ToText(logins[1]["params"]["uuid"].get<std::string>()), catalog_->uuid());
+
+  ExpiryWarnings warnings(SystemClock());
+  ASSERT_TRUE(emulator_.SetSequence("pcFeeAuth.action", "[4]"));
+  const PlayDecision declined = DecidePlay(*catalog_, *session, u"21", warnings);
+  EXPECT_EQ(declined.outcome, PlayOutcome::kDeclined) << PlayOutcomeName(declined.outcome);
+  EXPECT_EQ(declined.status, 4);
+  EXPECT_TRUE(declined.message.empty()) << TextToUtf8(declined.message);
+  EXPECT_TRUE(declined.streamAddress.empty());
+  EXPECT_FALSE(declined.balloon);
+  const PlayDecision after = DecidePlay(*catalog_, *session, u"21", warnings);
+  EXPECT_EQ(after.outcome, PlayOutcome::kPlay) << "the scripted answer was for one request";
+
+  ASSERT_TRUE(emulator_.SetSequence("pcPluse.action", "[1, 0, 0, 1, 1]"));
+  SessionPulse pulse(*catalog_, *session, warnings);
+  struct Step {
+    int status;
+    int failures;
+    bool signOut;
+  };
+  const Step steps[] = {{1, 1, false}, {0, 0, false}, {0, 0, false}, {1, 1, false}, {1, 2, true}};
+  int number = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE("pulse " + std::to_string(++number));
+    const PulseDecision d = pulse.Run(Text());
+    EXPECT_EQ(d.status, step.status);
+    EXPECT_EQ(d.failures, step.failures);
+    EXPECT_EQ(d.signOut, step.signOut);
+    EXPECT_EQ(d.message.empty(), !step.signOut) << TextToUtf8(d.message);
+  }
+  EXPECT_EQ(Requests("/pcPluse.action").size(), 5u);
 }
 
 }  // namespace
