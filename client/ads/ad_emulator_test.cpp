@@ -371,5 +371,34 @@ TEST_F(AdEmulatorTest, FreeingDuringASlowRequest) {
   }
 }
 
+// Freeing the manager while the emulator holds its request open and never
+// answers (the catalogue, then a package) takes little longer than the
+// manager's stop wait, and nothing is installed. Asserted with a
+// generous bound that catches the half minute a waited-for request costs.
+TEST_F(AdEmulatorTest, FreedWhileTheCatalogueOrAPackageHangs) {
+  ASSERT_NO_FATAL_FAILURE(ServeAds(json::array({Ad("WEB_TV_AD_RIGHT", "r", 2, "100", "fix")})));
+  for (const char* endpoint : {"pcAd.action", "ads/r.zip"}) {
+    SCOPED_TRACE(endpoint);
+    ASSERT_TRUE(emulator_->ClearFaults());
+    ASSERT_TRUE(emulator_->SetFaultJson("main", endpoint, R"({"mode": "hang"})"));
+    logStart_ = emulator_->Log().size();
+    const std::string path = std::string("/") + endpoint;
+    auto manager = std::make_unique<CAdManager>(emulator_->Base(0), target_, Options());
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (Requests(path) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(Requests(path), 1) << "the hanging request was not made";
+    std::this_thread::sleep_for(100ms);  // the request is in flight
+    const auto started = std::chrono::steady_clock::now();
+    manager.reset();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    std::printf("manager freed with %s hanging: %lld ms (stop wait %lld ms)\n", endpoint,
+                static_cast<long long>(took.count()), static_cast<long long>(kAdStopWait.count()));
+    EXPECT_LT(took, 2000ms);
+    EXPECT_EQ(Value(u"WEB_TV_AD_RIGHT"), u"") << "nothing installed from a silent server";
+  }
+}
+
 }  // namespace
 }  // namespace kavrel
