@@ -13,10 +13,12 @@ constexpr std::int64_t kNine = 9 * 3600;
 
 AdEntry TimedEntry(Text endTime, std::vector<Text> moments) {
   AdEntry e;
-  e.key = u"WEB_TV_AD_SEND";
-  e.id = u"7";
-  e.showTime = u"15";
-  e.pagePath = u"/opt/kavrel/Advertise/send/7/index.html";
+  // Moved in whole: assigning the literals lets GCC 12's i686 build warn
+  // (-Wrestrict) about an overlap that cannot happen.
+  e.key = Text(u"WEB_TV_AD_SEND");
+  e.id = Text(u"7");
+  e.showTime = Text(u"15");
+  e.pagePath = Text(u"/opt/kavrel/Advertise/send/7/index.html");
   e.endTime = std::move(endTime);
   for (Text& m : moments) e.feelTimes.push_back({0, std::move(m)});
   return e;
