@@ -112,9 +112,9 @@ bool IsMediaName(const std::string& name) {
 // judges itself.
 long long RangeStart(const std::string& header) {
   if (header.rfind("bytes=", 0) != 0 || header.find(',') != std::string::npos) return -1;
-  const std::string spec = header.substr(6);
-  if (spec.empty() || spec[0] < '0' || spec[0] > '9') return -1;
-  return std::strtoll(spec.c_str(), nullptr, 10);
+  const std::string range = header.substr(6);
+  if (range.empty() || range[0] < '0' || range[0] > '9') return -1;
+  return std::strtoll(range.c_str(), nullptr, 10);
 }
 
 // The parameters by name; of a repeated name the last one.
