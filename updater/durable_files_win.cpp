@@ -3,30 +3,10 @@
 #include <vector>
 
 #include "updater/durable_files.h"
+#include "common/platform/win32/file_handle.h"
 
 namespace kavrel {
 namespace {
-
-// Owns a file HANDLE (invalid value: INVALID_HANDLE_VALUE).
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE h) : h_(h) {}
-  ~FileHandle() {
-    if (ok()) CloseHandle(h_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return h_; }
-  HANDLE release() {
-    HANDLE h = h_;
-    h_ = INVALID_HANDLE_VALUE;
-    return h;
-  }
-
- private:
-  HANDLE h_;
-};
 
 bool WriteAll(HANDLE h, const char* data, size_t size) {
   while (size > 0) {

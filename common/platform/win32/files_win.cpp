@@ -3,25 +3,10 @@
 #include <algorithm>
 
 #include "common/platform/files.h"
+#include "common/platform/win32/file_handle.h"
 
 namespace kavrel {
 namespace {
-
-// Owns a file HANDLE (invalid value: INVALID_HANDLE_VALUE).
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE h) : h_(h) {}
-  ~FileHandle() {
-    if (ok()) CloseHandle(h_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
 
 DWORD Attributes(const Text& path) { return GetFileAttributesW(AsWide(path)); }
 
