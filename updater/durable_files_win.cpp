@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "common/platform/win32/unique_handle.h"
 #include "updater/durable_files.h"
-#include "common/platform/win32/file_handle.h"
 
 namespace kavrel {
 namespace {
@@ -34,25 +34,26 @@ bool RenameOnVolume(const Text& from, const Text& to) {
 bool CopyToDisk(const Text& from, const Text& to) {
   FileHandle in(CreateFileW(AsWide(from), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!in.ok()) return false;
-  FileHandle out(CreateFileW(AsWide(to), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!out.ok()) return false;
+  if (!in.IsValid()) return false;
+  FileHandle out(CreateFileW(AsWide(to), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!out.IsValid()) return false;
   std::vector<char> buffer(kCopyBlockBytes);
   bool ok = true;
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+    if (!ReadFile(in.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
       ok = false;
       break;
     }
     if (got == 0) break;
-    if (!WriteAll(out.get(), buffer.data(), got)) {
+    if (!WriteAll(out.Get(), buffer.data(), got)) {
       ok = false;
       break;
     }
   }
-  if (ok) ok = FlushFileBuffers(out.get()) != 0;
-  if (!CloseHandle(out.release())) ok = false;
+  if (ok) ok = FlushFileBuffers(out.Get()) != 0;
+  if (!out.Close()) ok = false;
   if (!ok) DeleteFileW(AsWide(to));
   return ok;
 }
@@ -61,20 +62,21 @@ bool FlushToDisk(const Text& path) {
   // FlushFileBuffers needs a handle with write access.
   FileHandle f(CreateFileW(AsWide(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return f.ok() && FlushFileBuffers(f.get());
+  return f.IsValid() && FlushFileBuffers(f.Get());
 }
 
 bool ReadFileHead(const Text& path, std::size_t maxBytes, std::string& bytes) {
   bytes.clear();
   FileHandle f(CreateFileW(AsWide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f.ok()) return false;
+  if (!f.IsValid()) return false;
   bytes.resize(maxBytes);
   size_t got = 0;
   while (got < maxBytes) {
-    const DWORD want = static_cast<DWORD>(maxBytes - got < kCopyBlockBytes ? maxBytes - got : kCopyBlockBytes);
+    const DWORD want =
+        static_cast<DWORD>(maxBytes - got < kCopyBlockBytes ? maxBytes - got : kCopyBlockBytes);
     DWORD n = 0;
-    if (!ReadFile(f.get(), &bytes[got], want, &n, nullptr)) {
+    if (!ReadFile(f.Get(), &bytes[got], want, &n, nullptr)) {
       bytes.clear();
       return false;
     }
@@ -92,8 +94,8 @@ bool JournalFile::IsOpen() const { return AsHandle(handle_) != INVALID_HANDLE_VA
 bool JournalFile::Create(const Text& path) {
   Close();
   // Shared with nobody: the creation itself claims the file.
-  HANDLE h = CreateFileW(AsWide(path), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+  HANDLE h = CreateFileW(AsWide(path), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   handle_ = reinterpret_cast<std::intptr_t>(h);
   path_ = path;
@@ -102,8 +104,8 @@ bool JournalFile::Create(const Text& path) {
 
 JournalFile::Open JournalFile::OpenExisting(const Text& path) {
   Close();
-  HANDLE h = CreateFileW(AsWide(path), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+  HANDLE h = CreateFileW(AsWide(path), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
     if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return Open::kMissing;
@@ -119,13 +121,15 @@ bool JournalFile::Append(const std::string& bytes) {
   if (SetFilePointer(AsHandle(handle_), 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
       GetLastError() != NO_ERROR)
     return false;
-  return WriteAll(AsHandle(handle_), bytes.data(), bytes.size()) && FlushFileBuffers(AsHandle(handle_));
+  return WriteAll(AsHandle(handle_), bytes.data(), bytes.size()) &&
+         FlushFileBuffers(AsHandle(handle_));
 }
 
 bool JournalFile::ReadAll(std::string& bytes) {
   bytes.clear();
   if (!IsOpen()) return false;
-  if (SetFilePointer(AsHandle(handle_), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
+  if (SetFilePointer(AsHandle(handle_), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+    return false;
   char buffer[4096];
   for (;;) {
     DWORD got = 0;
@@ -141,8 +145,8 @@ bool JournalFile::Remove() {
   // can open it between the release and the delete.
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
-  const bool marked = SetFileInformationByHandle(AsHandle(handle_), FileDispositionInfo, &disposition,
-                                                 sizeof disposition) != 0;
+  const bool marked = SetFileInformationByHandle(AsHandle(handle_), FileDispositionInfo,
+                                                 &disposition, sizeof disposition) != 0;
   const Text path = path_;
   Close();
   if (marked) return GetFileAttributesW(AsWide(path)) == INVALID_FILE_ATTRIBUTES;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/platform/files.h"
-#include "common/platform/win32/file_handle.h"
+#include "common/platform/win32/unique_handle.h"
 
 namespace kavrel {
 namespace {
@@ -16,11 +16,11 @@ bool ReadFileBytes(const Text& path, std::string& bytes) {
   bytes.clear();
   FileHandle f(CreateFileW(AsWide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f.ok()) return false;
+  if (!f.IsValid()) return false;
   char buffer[65536];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(f.get(), buffer, sizeof buffer, &got, nullptr)) {
+    if (!ReadFile(f.Get(), buffer, sizeof buffer, &got, nullptr)) {
       bytes.clear();
       return false;
     }
@@ -32,12 +32,13 @@ bool ReadFileBytes(const Text& path, std::string& bytes) {
 bool WriteFileBytes(const Text& path, const std::string& bytes) {
   FileHandle f(CreateFileW(AsWide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f.ok()) return false;
+  if (!f.IsValid()) return false;
   size_t done = 0;
   while (done < bytes.size()) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
     DWORD wrote = 0;
-    if (!WriteFile(f.get(), bytes.data() + done, chunk, &wrote, nullptr) || wrote == 0) return false;
+    if (!WriteFile(f.Get(), bytes.data() + done, chunk, &wrote, nullptr) || wrote == 0)
+      return false;
     done += wrote;
   }
   return true;
@@ -72,8 +73,7 @@ bool MoveFileTo(const Text& from, const Text& to) {
 
 bool AvailableDiskSpace(const Text& folder, std::uint64_t& bytes) {
   ULARGE_INTEGER available;
-  if (!GetDiskFreeSpaceExW(folder.empty() ? nullptr : AsWide(folder), &available, nullptr,
-                           nullptr))
+  if (!GetDiskFreeSpaceExW(folder.empty() ? nullptr : AsWide(folder), &available, nullptr, nullptr))
     return false;
   bytes = available.QuadPart;
   return true;
@@ -89,7 +89,7 @@ Text WithNativeSeparators(Text path) {
 
 namespace {
 
-Text FolderFrom(UINT (WINAPI* query)(LPWSTR, UINT)) {
+Text FolderFrom(UINT(WINAPI* query)(LPWSTR, UINT)) {
   wchar_t buffer[MAX_PATH + 1] = {};
   const UINT n = query(buffer, MAX_PATH);
   if (n == 0 || n > MAX_PATH) return Text();
@@ -102,7 +102,7 @@ Text WindowsFolder() { return FolderFrom(&GetWindowsDirectoryW); }
 Text SystemFolder() { return FolderFrom(&GetSystemDirectoryW); }
 
 struct FileWriter::Impl {
-  HANDLE h = INVALID_HANDLE_VALUE;
+  FileHandle file;
 };
 
 FileWriter::FileWriter() : impl_(std::make_unique<Impl>()) {}
@@ -120,30 +120,25 @@ bool FileWriter::Open(const Text& path) {
   Close();
   if (!impl_) impl_ = std::make_unique<Impl>();
   if (path.empty()) return false;
-  impl_->h = CreateFileW(AsWide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  impl_->file.Reset(CreateFileW(AsWide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   return IsOpen();
 }
 
-bool FileWriter::IsOpen() const { return impl_ && impl_->h != INVALID_HANDLE_VALUE; }
+bool FileWriter::IsOpen() const { return impl_ && impl_->file.IsValid(); }
 
 bool FileWriter::Write(const char* data, std::size_t size) {
   if (!IsOpen()) return false;
   while (size > 0) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20));
     DWORD wrote = 0;
-    if (!WriteFile(impl_->h, data, chunk, &wrote, nullptr) || wrote == 0) return false;
+    if (!WriteFile(impl_->file.Get(), data, chunk, &wrote, nullptr) || wrote == 0) return false;
     data += wrote;
     size -= wrote;
   }
   return true;
 }
 
-bool FileWriter::Close() {
-  if (!IsOpen()) return true;
-  const bool ok = CloseHandle(impl_->h) != 0;
-  impl_->h = INVALID_HANDLE_VALUE;
-  return ok;
-}
+bool FileWriter::Close() { return !impl_ || impl_->file.Close(); }
 
 }  // namespace kavrel
