@@ -36,7 +36,7 @@ check-win32: win32 emulator
 check-win64: win64 emulator
 	@KAVREL_WINE_BUILD=$(CURDIR)/build/win64 bash scripts/wine-tests.sh
 
-# Fuzz smoke runs join here once fuzz targets exist (scripts/fuzz.sh).
+# Last, a short run of every fuzz target (scripts/fuzz.sh smoke).
 test: check-native check-asan check-win32 win64
 	@bash scripts/fuzz.sh smoke
 	@echo "make test: all passed"

@@ -145,7 +145,7 @@ endfunction()
 
 #   kavrel_benchmark(NAME SOURCES ... [LIBS ...])
 #       A Google Benchmark program (native builds only); run by hand or by
-#       scripts/bench.sh, never by the tests.
+#       scripts/bench.sh (add its short name there), never by the tests.
 function(kavrel_benchmark name)
   if(NOT KAVREL_BENCHMARKS OR KAVREL_WINDOWS)
     return()

@@ -12,8 +12,8 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target fuzz_targets
 mapfile -t targets < <(find "$root/build/fuzz" -type f -name '*_fuzz' -perm -u+x | sort)
 if [ ${#targets[@]} -eq 0 ]; then
-  echo "fuzz: no fuzz targets yet"
-  exit 0
+  echo "fuzz: the build made no fuzz targets" >&2
+  exit 1
 fi
 for t in "${targets[@]}"; do
   name=$(basename "$t")

@@ -35,6 +35,7 @@
 #include "client/app_rules/main_layout.h"
 #include "client/app_rules/size_modes.h"
 #include "client/app_rules/tray_icon_record.h"
+#include "client/foundation/client_version.h"
 #include "client/service/play_flow.h"
 #include "ui/picture_ex.h"
 #include "ui/skinned_window.h"
@@ -57,7 +58,6 @@ constexpr wchar_t kMainWindowName[] = L"KavrelPlayerWnd";
 // The window property a second start looks for.
 constexpr wchar_t kInstanceProperty[] = L"Kavrel";
 constexpr UINT kAppIconId = 130;
-constexpr char16_t kClientVersion[] = u"1.5.0.5";
 constexpr char16_t kAdvertiseProgram[] = u"Advertise.exe";
 
 // What the main window works with: the process-wide services in the

@@ -22,13 +22,13 @@ Text FormatRecordHeader(const Text& macText, const Text& osName, const CalendarT
 }
 
 Text LaunchBody() {
-  return Format(u"{\"00006\",{\"%s\",\"%s\",\"%s\"}}", kUsageProductId, kUsageClientVersion,
+  return Format(u"{\"00006\",{\"%s\",\"%s\",\"%s\"}}", kUsageProductId, kClientVersion,
                 kUsageLanguage);
 }
 
 Text LaunchTimingBody(std::int64_t secondsSinceLaunch) {
   return Format(u"{\"06001\",{\"%s\",\"%s\",\"%s\",\"%u\"}}", kUsageProductId,
-                kUsageClientVersion, kUsageLanguage, Low32(secondsSinceLaunch));
+                kClientVersion, kUsageLanguage, Low32(secondsSinceLaunch));
 }
 
 Text ServerReachedBody(std::int64_t secondsSinceCreation) {
@@ -43,7 +43,7 @@ Text ChannelViewBody(std::int32_t code, const Text& channelKey, const Text& chan
 }
 
 Text ExitBody() {
-  return Format(u"{\"00007\",{\"%s\",\"%s\",\"%s\"}}", kUsageProductId, kUsageClientVersion,
+  return Format(u"{\"00007\",{\"%s\",\"%s\",\"%s\"}}", kUsageProductId, kClientVersion,
                 kUsageLanguage);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "client/foundation/client_version.h"
 #include "common/platform/clock.h"
 #include "common/platform/text.h"
 
@@ -19,7 +20,6 @@ constexpr char16_t kUsageSystemFamily[] = u"windows";
 constexpr char16_t kUsageLocale[] = u"zh_CN";
 constexpr char16_t kUsageHeaderVersion[] = u"1";
 constexpr char16_t kUsageProductId[] = u"240007";
-constexpr char16_t kUsageClientVersion[] = u"1.5.0.5";
 constexpr char16_t kUsageLanguage[] = u"ko";
 
 // A record is cut to this many characters, so that every record fits into a

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "client/foundation/client_version.h"
 #include "client/foundation/device_identity.h"
 #include "client/foundation/settings_file.h"
 #include "client/service/login_session.h"
@@ -29,9 +30,6 @@ namespace kavrel {
 
 namespace {
 
-// The version of the client this tool is released with; "upgrade" compares
-// the service's offer against it unless --current says otherwise.
-constexpr char16_t kClientVersion[] = u"1.5.0.5";
 // How often "upgrade" looks whether its worker has finished.
 constexpr std::chrono::milliseconds kUpgradePoll{10};
 // How long "guide" waits for the guide's own loads of the following days
@@ -200,7 +198,7 @@ const CommandSpec kCommands[] = {
      1, 1, {"--user", "--password", "--kind", "--pulses", "--pulse-interval"},
      {"--user", "--password"}, nullptr, RunPlay},
     {"upgrade", "[--current VERSION]",
-     "Prints the version offered, forceUpgrade, whether it is newer than VERSION (default 1.5.0.5)\n"
+     "Prints the version offered, forceUpgrade, whether it is newer than VERSION (default " KAVREL_VERSION_TEXT ")\n"
      "and the service's message, converted from the service's code page.\n"
      "  --current VERSION        the installed version to compare with\n",
      0, 0, {"--current"}, {}, nullptr, RunUpgrade},
