@@ -17,7 +17,8 @@ namespace {
 
 // Asked of our own streams only, to reach Abort through an IMFByteStream.
 // {5C0B7E1A-3F4D-4B8E-9A2C-6D1E7F8A9B0C}
-constexpr GUID kIidHttpByteStream = {0x5c0b7e1a, 0x3f4d, 0x4b8e, {0x9a, 0x2c, 0x6d, 0x1e, 0x7f, 0x8a, 0x9b, 0x0c}};
+constexpr GUID kIidHttpByteStream = {
+    0x5c0b7e1a, 0x3f4d, 0x4b8e, {0x9a, 0x2c, 0x6d, 0x1e, 0x7f, 0x8a, 0x9b, 0x0c}};
 
 // One network read fetches this much ahead of what the engine asked for.
 constexpr DWORD kReadAheadBytes = 64 * 1024;
@@ -98,7 +99,9 @@ class ReadJob final : public IMFAsyncCallback {
 class HttpByteStream final : public IMFByteStream {
  public:
   HttpByteStream(std::wstring url, StreamObserver observer)
-      : url_(std::move(url)), observer_(std::move(observer)), wake_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+      : url_(std::move(url)),
+        observer_(std::move(observer)),
+        wake_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
@@ -154,13 +157,15 @@ class HttpByteStream final : public IMFByteStream {
     if (SUCCEEDED(hr)) position_ = at + *read;
     return hr;
   }
-  HRESULT STDMETHODCALLTYPE BeginRead(BYTE* buffer, ULONG size, IMFAsyncCallback* callback, IUnknown* state) override {
+  HRESULT STDMETHODCALLTYPE BeginRead(BYTE* buffer, ULONG size, IMFAsyncCallback* callback,
+                                      IUnknown* state) override {
     if (!callback || (!buffer && size)) return E_POINTER;
     if (aborted_) return MF_E_SHUTDOWN;
     auto* job = new ReadJob(this, buffer, size);
     // The result carries the job, so EndRead finds the byte count.
     IMFAsyncResult* result = nullptr;
-    HRESULT hr = ::MFCreateAsyncResult(static_cast<IMFAsyncCallback*>(job), callback, state, &result);
+    HRESULT hr =
+        ::MFCreateAsyncResult(static_cast<IMFAsyncCallback*>(job), callback, state, &result);
     if (SUCCEEDED(hr)) {
       job->Hold(result);
       result->Release();
@@ -186,7 +191,8 @@ class HttpByteStream final : public IMFByteStream {
     return E_ACCESSDENIED;
   }
   HRESULT STDMETHODCALLTYPE EndWrite(IMFAsyncResult*, ULONG*) override { return E_ACCESSDENIED; }
-  HRESULT STDMETHODCALLTYPE Seek(MFBYTESTREAM_SEEK_ORIGIN origin, LONGLONG offset, DWORD, QWORD* position) override {
+  HRESULT STDMETHODCALLTYPE Seek(MFBYTESTREAM_SEEK_ORIGIN origin, LONGLONG offset, DWORD,
+                                 QWORD* position) override {
     LONGLONG base = origin == msoCurrent ? static_cast<LONGLONG>(position_.load()) : 0;
     if (base + offset < 0) return E_INVALIDARG;
     position_ = static_cast<QWORD>(base + offset);
@@ -235,31 +241,50 @@ class HttpByteStream final : public IMFByteStream {
   // `status` holding the HTTP status (0 when there was no answer).
   HRESULT OpenAt(QWORD offset, DWORD& status) {
     status = 0;
-    std::lock_guard<std::mutex> lock(handleLock_);
-    request_.Reset();
-    if (aborted_) return MF_E_SHUTDOWN;
-    if (!session_.get()) {
-      session_.Reset(::InternetOpenW(L"KavrelPlayer/1.0", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-      if (!session_.get()) return HRESULT_FROM_WIN32(::GetLastError());
-      DWORD connect = kConnectTimeoutMs, receive = kReceiveTimeoutMs;
-      ::InternetSetOptionW(session_.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
-      ::InternetSetOptionW(session_.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
-      ::InternetSetOptionW(session_.get(), INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &receive, sizeof receive);
+    HINTERNET session;
+    {
+      std::lock_guard<std::mutex> lock(handleLock_);
+      request_.Reset();
+      if (aborted_) return MF_E_SHUTDOWN;
+      if (!session_.get()) {
+        session_.Reset(::InternetOpenW(L"KavrelPlayer/1.0", INTERNET_OPEN_TYPE_PRECONFIG, nullptr,
+                                       nullptr, 0));
+        if (!session_.get()) return HRESULT_FROM_WIN32(::GetLastError());
+        DWORD connect = kConnectTimeoutMs, receive = kReceiveTimeoutMs;
+        ::InternetSetOptionW(session_.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connect,
+                             sizeof connect);
+        ::InternetSetOptionW(session_.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receive,
+                             sizeof receive);
+        ::InternetSetOptionW(session_.get(), INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &receive,
+                             sizeof receive);
+      }
+      session = session_.get();
     }
     std::wstring headers;
     if (offset > 0) headers = L"Range: bytes=" + std::to_wstring(offset) + L"-\r\n";
-    HINTERNET session = session_.get();
     const DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_UI |
                         INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_PRAGMA_NOCACHE;
-    HINTERNET request = ::InternetOpenUrlW(session, url_.c_str(), headers.empty() ? nullptr : headers.c_str(),
-                                           headers.empty() ? 0 : static_cast<DWORD>(-1), flags, 0);
+    // Outside the lock: connecting may take up to the connect time-out, and
+    // Abort must not wait for it (closing the session ends the attempt).
+    HINTERNET request =
+        ::InternetOpenUrlW(session, url_.c_str(), headers.empty() ? nullptr : headers.c_str(),
+                           headers.empty() ? 0 : static_cast<DWORD>(-1), flags, 0);
     if (!request) return aborted_ ? MF_E_SHUTDOWN : HRESULT_FROM_WIN32(::GetLastError());
-    request_.Reset(request);
+    {
+      std::lock_guard<std::mutex> lock(handleLock_);
+      if (aborted_) {
+        ::InternetCloseHandle(request);
+        return MF_E_SHUTDOWN;
+      }
+      request_.Reset(request);
+    }
     DWORD size = sizeof status;
-    if (!::HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
+    if (!::HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                          nullptr)) {
       status = 0;
     }
     if (status != 200 && status != 206) {
+      std::lock_guard<std::mutex> lock(handleLock_);
       request_.Reset();
       return status >= 400 && status < 500 ? MF_E_NOT_FOUND : E_FAIL;
     }
@@ -268,14 +293,15 @@ class HttpByteStream final : public IMFByteStream {
     QWORD total = kUnknownLength;
     wchar_t text[128] = {};
     size = sizeof text - sizeof(wchar_t);
-    if (status == 206 && ::HttpQueryInfoW(request, HTTP_QUERY_CONTENT_RANGE, text, &size, nullptr)) {
+    if (status == 206 &&
+        ::HttpQueryInfoW(request, HTTP_QUERY_CONTENT_RANGE, text, &size, nullptr)) {
       if (const wchar_t* slash = std::wcschr(text, L'/')) {
         if (slash[1] >= L'0' && slash[1] <= L'9') total = std::wcstoull(slash + 1, nullptr, 10);
       }
     } else {
       size = sizeof text - sizeof(wchar_t);
-      if (::HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr) && text[0] >= L'0' &&
-          text[0] <= L'9') {
+      if (::HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr) &&
+          text[0] >= L'0' && text[0] <= L'9') {
         total = std::wcstoull(text, nullptr, 10);
       }
     }
@@ -294,7 +320,8 @@ class HttpByteStream final : public IMFByteStream {
     DWORD status = 0;
     HRESULT hr = OpenAt(0, status);
     if (FAILED(hr)) {
-      if (hr != MF_E_SHUTDOWN) Notify(hr == MF_E_NOT_FOUND ? StreamNotice::kNotFound : StreamNotice::kFailed);
+      if (hr != MF_E_SHUTDOWN)
+        Notify(hr == MF_E_NOT_FOUND ? StreamNotice::kNotFound : StreamNotice::kFailed);
       return hr;
     }
     opened_ = true;
@@ -346,7 +373,8 @@ class HttpByteStream final : public IMFByteStream {
       const int delay = ReconnectDelayMilliseconds(failedAttempts_);
       if (delay < 0) break;
       ++failedAttempts_;
-      if (::WaitForSingleObject(wake_, static_cast<DWORD>(delay)) == WAIT_OBJECT_0 || aborted_) return MF_E_SHUTDOWN;
+      if (::WaitForSingleObject(wake_, static_cast<DWORD>(delay)) == WAIT_OBJECT_0 || aborted_)
+        return MF_E_SHUTDOWN;
       DWORD status = 0;
       HRESULT hr = OpenAt(offset, status);
       if (hr == MF_E_SHUTDOWN) return hr;
@@ -399,9 +427,11 @@ class HttpByteStream final : public IMFByteStream {
       DWORD got = 0;
       hr = FetchChunk(got);
       if (hr == MF_E_SHUTDOWN) return hr;
-      const bool dropped = FAILED(hr) || (got == 0 && (length_ == kUnknownLength || connectionAt_ < length_));
+      const bool dropped =
+          FAILED(hr) || (got == 0 && (length_ == kUnknownLength || connectionAt_ < length_));
       if (dropped) {
-        if (length_ == kUnknownLength && SUCCEEDED(hr)) break;  // the end of a stream of unknown length
+        if (length_ == kUnknownLength && SUCCEEDED(hr))
+          break;  // the end of a stream of unknown length
         hr = Reconnect(connectionAt_);
         if (FAILED(hr)) return hr;
         continue;
@@ -433,7 +463,8 @@ class HttpByteStream final : public IMFByteStream {
   InternetHandle request_;
 };
 
-ReadJob::ReadJob(HttpByteStream* stream, BYTE* buffer, ULONG size) : stream_(stream), buffer_(buffer), size_(size) {
+ReadJob::ReadJob(HttpByteStream* stream, BYTE* buffer, ULONG size)
+    : stream_(stream), buffer_(buffer), size_(size) {
   stream_->AddRef();
 }
 
@@ -454,7 +485,8 @@ HRESULT ReadJob::Invoke(IMFAsyncResult*) {
 
 }  // namespace
 
-HRESULT CreateHttpByteStream(const std::wstring& url, StreamObserver observer, IMFByteStream** out) {
+HRESULT CreateHttpByteStream(const std::wstring& url, StreamObserver observer,
+                             IMFByteStream** out) {
   if (!out) return E_POINTER;
   *out = new HttpByteStream(url, std::move(observer));
   return S_OK;
@@ -463,7 +495,8 @@ HRESULT CreateHttpByteStream(const std::wstring& url, StreamObserver observer, I
 void AbortHttpByteStream(IMFByteStream* stream) {
   if (!stream) return;
   IMFByteStream* ours = nullptr;
-  if (SUCCEEDED(stream->QueryInterface(kIidHttpByteStream, reinterpret_cast<void**>(&ours))) && ours) {
+  if (SUCCEEDED(stream->QueryInterface(kIidHttpByteStream, reinterpret_cast<void**>(&ours))) &&
+      ours) {
     static_cast<HttpByteStream*>(ours)->Abort();
     ours->Release();
   }

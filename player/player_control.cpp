@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "player/dispatch_ids.h"
+#include "player/engine_retirement.h"
 #include "player/http_byte_stream.h"
 #include "player/media_engine.h"
 #include "player/player_clsid.h"
@@ -31,8 +32,8 @@ std::atomic<long> g_liveObjects{0};
 // Window messages of the control's window, posted by other threads. The
 // low word of lParam carries the play generation, so that a message of a
 // stream already stopped is ignored.
-constexpr UINT kMsgEngineEvent = WM_APP + 1;  // wParam: media::EngineEvent
-constexpr UINT kMsgStreamNotice = WM_APP + 2; // wParam: StreamNotice
+constexpr UINT kMsgEngineEvent = WM_APP + 1;   // wParam: media::EngineEvent
+constexpr UINT kMsgStreamNotice = WM_APP + 2;  // wParam: StreamNotice
 constexpr UINT_PTR kFrameTimer = 1;
 // The frame pump: a frame is looked for this often while a stream plays.
 constexpr UINT kFramePeriodMs = 10;
@@ -148,7 +149,8 @@ class PlayerControl final : public IOleObject,
     if (out) *out = nullptr;
     return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND parent, LPCRECT pos) override {
+  HRESULT STDMETHODCALLTYPE DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND parent,
+                                   LPCRECT pos) override {
     switch (verb) {
       case OLEIVERB_INPLACEACTIVATE:
       case OLEIVERB_UIACTIVATE:
@@ -218,7 +220,8 @@ class PlayerControl final : public IOleObject,
     if (!pos) return E_POINTER;
     placed_ = *pos;
     if (window_ && !fullScreen_) {
-      ::MoveWindow(window_, pos->left, pos->top, pos->right - pos->left, pos->bottom - pos->top, TRUE);
+      ::MoveWindow(window_, pos->left, pos->top, pos->right - pos->left, pos->bottom - pos->top,
+                   TRUE);
     }
     return S_OK;
   }
@@ -228,7 +231,9 @@ class PlayerControl final : public IOleObject,
   HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG) override { return S_FALSE; }
   HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override {
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
 
   // IDispatch.
@@ -241,14 +246,15 @@ class PlayerControl final : public IOleObject,
     if (out) *out = nullptr;
     return DISP_E_BADINDEX;
   }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) override {
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID,
+                                          DISPID* ids) override {
     if (ids) {
       for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
     }
     return DISP_E_UNKNOWNNAME;
   }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                                   EXCEPINFO*, UINT* argError) override {
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
+                                   VARIANT* result, EXCEPINFO*, UINT* argError) override {
     ArgKind kind;
     if (!ArgumentOf(id, kind)) return DISP_E_MEMBERNOTFOUND;
     if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) return DISP_E_MEMBERNOTFOUND;
@@ -260,28 +266,70 @@ class PlayerControl final : public IOleObject,
     // Keep the control alive through calls that may pump messages.
     ComPtr<IDispatch> self(this);
     switch (id) {
-      case kDispIdlePage: idlePage_ = text; idlePicture_.reset(); Repaint(); break;
-      case kDispLanguage: language_ = text; Repaint(); break;
-      case kDispAuthAddress: Wipe(authAddress_); authAddress_ = text; Wipe(text); break;
-      case kDispUserId: Wipe(userId_); userId_ = text; Wipe(text); break;
-      case kDispPassword: Wipe(password_); password_ = text; Wipe(text); break;
-      case kDispStart: started_ = true; EnsureMedia(); break;
-      case kDispState: SetInt(result, StateAnswer(number)); break;
-      case kDispAddress: address_ = text; break;
-      case kDispChannelName: channel_ = text; Repaint(); break;
-      case kDispPlay: StartStream(); break;
-      case kDispStop: StopStream(true); break;
-      case kDispPositionMs: SetInt(result, engine_ ? static_cast<std::int32_t>(engine_->GetCurrentTime() * 1000) : 0); break;
-      case kDispFramesDrawn: SetInt(result, framesDrawn_); break;
-      case kDispPhase: SetInt(result, static_cast<std::int32_t>(state_.phase())); break;
+      case kDispIdlePage:
+        idlePage_ = text;
+        idlePicture_.reset();
+        Repaint();
+        break;
+      case kDispLanguage:
+        language_ = text;
+        Repaint();
+        break;
+      case kDispAuthAddress:
+        Wipe(authAddress_);
+        authAddress_ = text;
+        Wipe(text);
+        break;
+      case kDispUserId:
+        Wipe(userId_);
+        userId_ = text;
+        Wipe(text);
+        break;
+      case kDispPassword:
+        Wipe(password_);
+        password_ = text;
+        Wipe(text);
+        break;
+      case kDispStart:
+        started_ = true;
+        EnsureMedia();
+        break;
+      case kDispState:
+        SetInt(result, StateAnswer(number));
+        break;
+      case kDispAddress:
+        address_ = text;
+        break;
+      case kDispChannelName:
+        channel_ = text;
+        Repaint();
+        break;
+      case kDispPlay:
+        StartStream();
+        break;
+      case kDispStop:
+        StopStream(true);
+        break;
+      case kDispPositionMs:
+        SetInt(result, engine_ ? static_cast<std::int32_t>(engine_->GetCurrentTime() * 1000) : 0);
+        break;
+      case kDispFramesDrawn:
+        SetInt(result, framesDrawn_);
+        break;
+      case kDispPhase:
+        SetInt(result, static_cast<std::int32_t>(state_.phase()));
+        break;
       case kDispPresenter:
         if (result) {
           result->vt = VT_BSTR;
           result->bstrVal = ::SysAllocString(presenter_ ? presenter_->Name() : L"");
         }
         break;
-      case kDispFirstFrameMs: SetInt(result, firstFrameMs_); break;
-      default: return DISP_E_MEMBERNOTFOUND;
+      case kDispFirstFrameMs:
+        SetInt(result, firstFrameMs_);
+        break;
+      default:
+        return DISP_E_MEMBERNOTFOUND;
     }
     return S_OK;
   }
@@ -308,9 +356,12 @@ class PlayerControl final : public IOleObject,
 
   std::int32_t StateAnswer(std::int32_t selector) const {
     switch (selector) {
-      case 1: return started_ ? 1 : 0;
-      case 2: return state_.Busy() ? 1 : 0;
-      default: return 0;
+      case 1:
+        return started_ ? 1 : 0;
+      case 2:
+        return state_.Busy() ? 1 : 0;
+      default:
+        return 0;
     }
   }
 
@@ -332,7 +383,8 @@ class PlayerControl final : public IOleObject,
     if (window_) return S_OK;
     if (!site) return E_INVALIDARG;
     ComPtr<IOleInPlaceSite> inPlace;
-    if (FAILED(site->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(inPlace.GetAddressOf())))) {
+    if (FAILED(site->QueryInterface(IID_IOleInPlaceSite,
+                                    reinterpret_cast<void**>(inPlace.GetAddressOf())))) {
       return E_NOINTERFACE;
     }
     if (inPlace->CanInPlaceActivate() != S_OK) return E_FAIL;
@@ -342,7 +394,8 @@ class PlayerControl final : public IOleObject,
     RECT position{}, clip{};
     OLEINPLACEFRAMEINFO info{};
     info.cb = sizeof info;
-    if (SUCCEEDED(inPlace->GetWindowContext(frame.GetAddressOf(), document.GetAddressOf(), &position, &clip, &info))) {
+    if (SUCCEEDED(inPlace->GetWindowContext(frame.GetAddressOf(), document.GetAddressOf(),
+                                            &position, &clip, &info))) {
       if (!pos) pos = &position;
     }
     HWND host = parent;
@@ -352,8 +405,9 @@ class PlayerControl final : public IOleObject,
     placed_ = rc;
     host_ = host;
     RegisterWindowClass();
-    window_ = ::CreateWindowExW(0, kWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, rc.left, rc.top,
-                                rc.right - rc.left, rc.bottom - rc.top, host, nullptr, ModuleInstance(), this);
+    window_ = ::CreateWindowExW(0, kWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
+                                rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, host,
+                                nullptr, ModuleInstance(), this);
     if (!window_) {
       inPlace->OnInPlaceDeactivate();
       return HRESULT_FROM_WIN32(::GetLastError());
@@ -365,7 +419,8 @@ class PlayerControl final : public IOleObject,
   static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
       auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+      ::SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* self = reinterpret_cast<PlayerControl*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!self) return ::DefWindowProcW(window, msg, wParam, lParam);
@@ -399,7 +454,8 @@ class PlayerControl final : public IOleObject,
         if (static_cast<UINT>(lParam) == generation_) OnEngineEvent(static_cast<DWORD>(wParam));
         return 0;
       case kMsgStreamNotice:
-        if (static_cast<UINT>(lParam) == generation_) OnStreamNotice(static_cast<StreamNotice>(wParam));
+        if (static_cast<UINT>(lParam) == generation_)
+          OnStreamNotice(static_cast<StreamNotice>(wParam));
         return 0;
       case WM_LBUTTONDOWN:
         ::SetFocus(window);
@@ -410,11 +466,16 @@ class PlayerControl final : public IOleObject,
       case WM_GETDLGCODE:
         return DLGC_WANTALLKEYS;
       case WM_KEYDOWN:
-        if (wParam == VK_RETURN) SetFullScreen(!fullScreen_);
-        else if (wParam == VK_ESCAPE) SetFullScreen(false);
-        else if (wParam == 'M') SetVolume(volume_, !muted_);
-        else if (wParam == VK_UP) SetVolume(volume_ + kVolumeStep, muted_);
-        else if (wParam == VK_DOWN) SetVolume(volume_ - kVolumeStep, muted_);
+        if (wParam == VK_RETURN)
+          SetFullScreen(!fullScreen_);
+        else if (wParam == VK_ESCAPE)
+          SetFullScreen(false);
+        else if (wParam == 'M')
+          SetVolume(volume_, !muted_);
+        else if (wParam == VK_UP)
+          SetVolume(volume_ + kVolumeStep, muted_);
+        else if (wParam == VK_DOWN)
+          SetVolume(volume_ - kVolumeStep, muted_);
         return 0;
       case WM_MOUSEWHEEL: {
         const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
@@ -445,7 +506,9 @@ class PlayerControl final : public IOleObject,
     if (!window_) return;
     const Overlay overlay = CurrentOverlay();
     shownOverlay_ = overlay;
-    if (presenter_ && engine_ && framesDrawn_ > 0 && presenter_->Present(engine_.Get(), newFrame, overlay)) return;
+    if (presenter_ && engine_ && framesDrawn_ > 0 &&
+        presenter_->Present(engine_.Get(), newFrame, overlay))
+      return;
     DrawPage(overlay);
   }
 
@@ -458,7 +521,8 @@ class PlayerControl final : public IOleObject,
     HDC memory = ::CreateCompatibleDC(dc);
     HBITMAP canvas = ::CreateCompatibleBitmap(dc, w, h);
     HGDIOBJ old = ::SelectObject(memory, canvas);
-    HBRUSH background = ::CreateSolidBrush(state_.phase() == Phase::kError ? RGB(40, 12, 12) : RGB(12, 16, 24));
+    HBRUSH background =
+        ::CreateSolidBrush(state_.phase() == Phase::kError ? RGB(40, 12, 12) : RGB(12, 16, 24));
     ::FillRect(memory, &client, background);
     ::DeleteObject(background);
     if (state_.phase() == Phase::kIdle) DrawIdlePicture(memory, client);
@@ -482,11 +546,12 @@ class PlayerControl final : public IOleObject,
     ::GetObjectW(picture, sizeof info, &info);
     HDC source = ::CreateCompatibleDC(dc);
     HGDIOBJ old = ::SelectObject(source, picture);
-    const RECT box = Letterbox(area, static_cast<DWORD>(info.bmWidth), static_cast<DWORD>(info.bmHeight));
+    const RECT box =
+        Letterbox(area, static_cast<DWORD>(info.bmWidth), static_cast<DWORD>(info.bmHeight));
     ::SetStretchBltMode(dc, HALFTONE);
     ::SetBrushOrgEx(dc, 0, 0, nullptr);
-    ::StretchBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, source, 0, 0, info.bmWidth,
-                 info.bmHeight, SRCCOPY);
+    ::StretchBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, source, 0, 0,
+                 info.bmWidth, info.bmHeight, SRCCOPY);
     ::SelectObject(source, old);
     ::DeleteDC(source);
   }
@@ -515,7 +580,8 @@ class PlayerControl final : public IOleObject,
       ::SetParent(window_, nullptr);
       ::SetWindowLongPtrW(window_, GWL_STYLE, WS_POPUP | WS_VISIBLE);
       const RECT& m = monitor.rcMonitor;
-      ::SetWindowPos(window_, HWND_TOPMOST, m.left, m.top, m.right - m.left, m.bottom - m.top, SWP_FRAMECHANGED);
+      ::SetWindowPos(window_, HWND_TOPMOST, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                     SWP_FRAMECHANGED);
       ::SetFocus(window_);
     } else {
       ::SetWindowLongPtrW(window_, GWL_STYLE, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
@@ -546,11 +612,13 @@ class PlayerControl final : public IOleObject,
       mediaStarted_ = true;
     }
     const UINT flags = D3D11_CREATE_DEVICE_VIDEO_SUPPORT | D3D11_CREATE_DEVICE_BGRA_SUPPORT;
-    HRESULT hr = ::D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, flags, nullptr, 0,
-                                     D3D11_SDK_VERSION, device_.ReleaseAndGetAddressOf(), nullptr, nullptr);
+    HRESULT hr =
+        ::D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, flags, nullptr, 0,
+                            D3D11_SDK_VERSION, device_.ReleaseAndGetAddressOf(), nullptr, nullptr);
     if (FAILED(hr)) {
-      hr = ::D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, flags, nullptr, 0, D3D11_SDK_VERSION,
-                               device_.ReleaseAndGetAddressOf(), nullptr, nullptr);
+      hr = ::D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, flags, nullptr, 0,
+                               D3D11_SDK_VERSION, device_.ReleaseAndGetAddressOf(), nullptr,
+                               nullptr);
     }
     if (FAILED(hr)) return false;
     // The engine uses the device from its own threads.
@@ -561,8 +629,8 @@ class PlayerControl final : public IOleObject,
         FAILED(dxgiManager_->ResetDevice(device_.Get(), token))) {
       return false;
     }
-    if (FAILED(::CoCreateInstance(media::kClsidMediaEngineClassFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                  media::kIidMediaEngineClassFactory,
+    if (FAILED(::CoCreateInstance(media::kClsidMediaEngineClassFactory, nullptr,
+                                  CLSCTX_INPROC_SERVER, media::kIidMediaEngineClassFactory,
                                   reinterpret_cast<void**>(factory_.ReleaseAndGetAddressOf())))) {
       factory_.Reset();
       return false;
@@ -591,7 +659,8 @@ class PlayerControl final : public IOleObject,
     EnsurePresenter();
 
     ComPtr<IMFAttributes> attributes;
-    if (FAILED(::MFCreateAttributes(attributes.GetAddressOf(), 3))) return Fail(Failure::kNoVideoDevice);
+    if (FAILED(::MFCreateAttributes(attributes.GetAddressOf(), 3)))
+      return Fail(Failure::kNoVideoDevice);
     notify_ = new EngineNotify(window_, generation_);
     attributes->SetUnknown(media::kAttributeCallback, notify_);
     attributes->SetUnknown(media::kAttributeDxgiManager, dxgiManager_.Get());
@@ -608,13 +677,15 @@ class PlayerControl final : public IOleObject,
     if (kind == AddressKind::kHttp) {
       const HWND window = window_;
       const UINT generation = generation_;
-      CreateHttpByteStream(std::wstring(Wide(address_)),
-                           [window, generation](StreamNotice notice) {
-                             ::PostMessageW(window, kMsgStreamNotice, static_cast<WPARAM>(notice), generation);
-                           },
-                           stream_.ReleaseAndGetAddressOf());
+      CreateHttpByteStream(
+          std::wstring(Wide(address_)),
+          [window, generation](StreamNotice notice) {
+            ::PostMessageW(window, kMsgStreamNotice, static_cast<WPARAM>(notice), generation);
+          },
+          stream_.ReleaseAndGetAddressOf());
       ComPtr<media::IMediaEngineEx> engineEx;
-      hr = engine_->QueryInterface(media::kIidMediaEngineEx, reinterpret_cast<void**>(engineEx.GetAddressOf()));
+      hr = engine_->QueryInterface(media::kIidMediaEngineEx,
+                                   reinterpret_cast<void**>(engineEx.GetAddressOf()));
       if (SUCCEEDED(hr)) hr = engineEx->SetSourceFromByteStream(stream_.Get(), url);
     } else {
       hr = engine_->SetSource(url);
@@ -629,17 +700,16 @@ class PlayerControl final : public IOleObject,
   // Lets go of the engine and the stream; the state stays.
   void ReleaseEngine() {
     if (window_) ::KillTimer(window_, kFrameTimer);
-    // The stream first, so that a read blocked on the network ends and the
-    // engine's shutdown does not wait for it.
-    if (stream_) AbortHttpByteStream(stream_.Get());
-    if (engine_) engine_->Shutdown();
-    engine_.Reset();
-    stream_.Reset();
+    // Nothing the old engine reports is wanted any more; it is let go of on
+    // a thread of its own (engine_retirement.h), so a switch never waits.
     if (notify_) {
       notify_->Detach();
       notify_->Release();
       notify_ = nullptr;
     }
+    RetireEngine(std::move(engine_), std::move(stream_));
+    engine_.Reset();
+    stream_.Reset();
     framesDrawn_ = 0;
     if (presenter_) presenter_->Reset();
   }
@@ -661,7 +731,8 @@ class PlayerControl final : public IOleObject,
     if (!engine_) return;
     LONGLONG pts = 0;
     // The engine may answer S_OK again for a frame already shown.
-    if (engine_->OnVideoStreamTick(&pts) == S_OK && presenter_ && (framesDrawn_ == 0 || pts != lastPts_)) {
+    if (engine_->OnVideoStreamTick(&pts) == S_OK && presenter_ &&
+        (framesDrawn_ == 0 || pts != lastPts_)) {
       lastPts_ = pts;
       const Overlay overlay = CurrentOverlay();
       if (presenter_->Present(engine_.Get(), true, overlay)) {
@@ -687,8 +758,10 @@ class PlayerControl final : public IOleObject,
       case media::kEventError: {
         ComPtr<media::IMediaError> error;
         USHORT code = media::kErrorNetwork;
-        if (SUCCEEDED(engine_->GetError(error.GetAddressOf())) && error) code = error->GetErrorCode();
-        Fail(code == media::kErrorNetwork || code == media::kErrorAborted ? Failure::kNetwork : Failure::kUndecodable);
+        if (SUCCEEDED(engine_->GetError(error.GetAddressOf())) && error)
+          code = error->GetErrorCode();
+        Fail(code == media::kErrorNetwork || code == media::kErrorAborted ? Failure::kNetwork
+                                                                          : Failure::kUndecodable);
         break;
       }
       case media::kEventEnded:
@@ -705,10 +778,20 @@ class PlayerControl final : public IOleObject,
 
   void OnStreamNotice(StreamNotice notice) {
     switch (notice) {
-      case StreamNotice::kDropped: state_.Apply(Event::kStreamDropped, Now()); Draw(false); break;
-      case StreamNotice::kResumed: state_.Apply(Event::kStreamResumed, Now()); Draw(false); break;
-      case StreamNotice::kNotFound: Fail(Failure::kNotFound); break;
-      case StreamNotice::kFailed: Fail(Failure::kNetwork); break;
+      case StreamNotice::kDropped:
+        state_.Apply(Event::kStreamDropped, Now());
+        Draw(false);
+        break;
+      case StreamNotice::kResumed:
+        state_.Apply(Event::kStreamResumed, Now());
+        Draw(false);
+        break;
+      case StreamNotice::kNotFound:
+        Fail(Failure::kNotFound);
+        break;
+      case StreamNotice::kFailed:
+        Fail(Failure::kNetwork);
+        break;
     }
   }
 

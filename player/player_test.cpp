@@ -3,21 +3,23 @@
 // of a served clip, stop, failing streams, a dropped server, and channel
 // switches that must leave nothing behind. The decisions of player_state.h
 // are checked first on their own.
-#include <windows.h>
+#include <d3d11.h>
+#include <gtest/gtest.h>
+#include <mfapi.h>
 #include <ole2.h>
 #include <tlhelp32.h>
-
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <string>
-#include <vector>
-
-#include <d3d11.h>
-#include <mfapi.h>
+#include <windows.h>
 #include <wrl/client.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "player/dispatch_ids.h"
+#include "player/engine_retirement.h"
 #include "player/media_engine.h"
 #include "player/player_clsid.h"
 #include "player/player_state.h"
@@ -111,7 +113,8 @@ TEST(PlayerStateTest, PresenterAndAddressChoices) {
       {u"http:/", AddressKind::kUnsupported},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ClassifyAddress(c.address), c.kind) << std::string(c.address, c.address + std::char_traits<char16_t>::length(c.address));
+    EXPECT_EQ(ClassifyAddress(c.address), c.kind)
+        << std::string(c.address, c.address + std::char_traits<char16_t>::length(c.address));
   }
 }
 
@@ -127,7 +130,8 @@ int CountThreads() {
   THREADENTRY32 entry{};
   entry.dwSize = sizeof entry;
   int count = 0;
-  for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry)) {
+  for (BOOL more = ::Thread32First(snapshot, &entry); more;
+       more = ::Thread32Next(snapshot, &entry)) {
     if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) ++count;
   }
   ::CloseHandle(snapshot);
@@ -145,31 +149,28 @@ int CountHandles() {
   return count;
 }
 
-// Plays `file` with a bare media engine (no control, no HTTP) until a frame
-// is ready, then shuts it down: what Media Foundation itself leaves behind
-// per stream. Wine 8's engine keeps about one thread and four handles of
-// every source it played; the control must add nothing to that.
-void PlayWithBareEngine(ID3D11Device* device, IMFDXGIDeviceManager* manager, const std::wstring& file) {
-  struct Notify final : media::IMediaEngineNotify {
+// Plays `file` through a bare media engine (no control, no network) until a
+// frame shows, then lets it go as the control does: what Media Foundation
+// itself keeps of every engine. Wine 8 keeps about one thread, two events and
+// two registry keys of each; the control must add nothing to that.
+void PlayWithBareEngine(IMFDXGIDeviceManager* manager, const std::wstring& file) {
+  // Outlives the engine, which reports to it until its retirement ends.
+  static struct : media::IMediaEngineNotify {
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-      if (iid == IID_IUnknown || iid == media::kIidMediaEngineNotify) {
-        *out = this;
-        return S_OK;
-      }
-      *out = nullptr;
-      return E_NOINTERFACE;
+      *out = iid == IID_IUnknown || iid == media::kIidMediaEngineNotify ? this : nullptr;
+      return *out ? S_OK : E_NOINTERFACE;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE EventNotify(DWORD, DWORD_PTR, DWORD) override { return S_OK; }
   } notify;
-  (void)device;
   Microsoft::WRL::ComPtr<media::IMediaEngineClassFactory> factory;
   ASSERT_EQ(::CoCreateInstance(media::kClsidMediaEngineClassFactory, nullptr, CLSCTX_INPROC_SERVER,
-                               media::kIidMediaEngineClassFactory, reinterpret_cast<void**>(factory.GetAddressOf())),
+                               media::kIidMediaEngineClassFactory,
+                               reinterpret_cast<void**>(factory.GetAddressOf())),
             S_OK);
   Microsoft::WRL::ComPtr<IMFAttributes> attributes;
-  ::MFCreateAttributes(attributes.GetAddressOf(), 3);
+  ASSERT_EQ(::MFCreateAttributes(attributes.GetAddressOf(), 3), S_OK);
   attributes->SetUnknown(media::kAttributeCallback, &notify);
   attributes->SetUnknown(media::kAttributeDxgiManager, manager);
   attributes->SetUINT32(media::kAttributeVideoOutputFormat, DXGI_FORMAT_B8G8R8A8_UNORM);
@@ -180,8 +181,20 @@ void PlayWithBareEngine(ID3D11Device* device, IMFDXGIDeviceManager* manager, con
   ::SysFreeString(url);
   engine->Play();
   LONGLONG pts = 0;
-  PumpUntil(10000, [&] { return engine->OnVideoStreamTick(&pts) == S_OK; });
-  engine->Shutdown();
+  EXPECT_TRUE(PumpUntil(10000, [&] { return engine->OnVideoStreamTick(&pts) == S_OK; }));
+  Pump(200);
+  RetireEngine(std::move(engine), nullptr);
+}
+
+// Waits until the process's thread count has held still for a while: Wine's
+// thread pools end an idle worker only after five seconds.
+void SettleThreads() {
+  int last = CountThreads();
+  PumpUntil(40000, [&] {
+    Pump(6000);
+    const int now = CountThreads();
+    return std::exchange(last, now) == now;
+  });
 }
 
 // Registers the DLL for the current user once, as an installer would, and
@@ -194,14 +207,16 @@ class PlayerEnvironment : public ::testing::Environment {
     const std::wstring dll = Widen(KAVREL_PLAYER_DLL);
     module = ::LoadLibraryW(dll.c_str());
     ASSERT_NE(module, nullptr) << "cannot load " << KAVREL_PLAYER_DLL;
-    auto registerServer = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(::GetProcAddress(module, "DllRegisterServer"));
+    auto registerServer =
+        reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(::GetProcAddress(module, "DllRegisterServer"));
     ASSERT_NE(registerServer, nullptr);
     ASSERT_EQ(registerServer(), S_OK);
 
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     IUnknown* unknown = nullptr;
-    perUserCreates = SUCCEEDED(::CoCreateInstance(kPlayerClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                                  reinterpret_cast<void**>(&unknown)));
+    perUserCreates =
+        SUCCEEDED(::CoCreateInstance(kPlayerClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                     reinterpret_cast<void**>(&unknown)));
     if (unknown) unknown->Release();
     ::CoUninitialize();
     std::printf("per-user registration found by COM: %s\n", perUserCreates ? "yes" : "no");
@@ -231,8 +246,8 @@ class PlayerControlTest : public ::testing::Test {
     wc.lpszClassName = L"KavrelPlayerTestParent";
     wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH));
     ::RegisterClassW(&wc);
-    parent_ = ::CreateWindowExW(0, wc.lpszClassName, L"player test", WS_POPUP | WS_VISIBLE, 0, 0, 500, 290, nullptr,
-                                nullptr, wc.hInstance, nullptr);
+    parent_ = ::CreateWindowExW(0, wc.lpszClassName, L"player test", WS_POPUP | WS_VISIBLE, 0, 0,
+                                500, 290, nullptr, nullptr, wc.hInstance, nullptr);
     ASSERT_NE(parent_, nullptr);
     ASSERT_TRUE(host_.Create(parent_, kRect, kPlayerClsid, L"TiverbPlayer", WS_CHILD | WS_VISIBLE))
         << std::hex << host_.LastResult();
@@ -258,7 +273,9 @@ class PlayerControlTest : public ::testing::Test {
 
   // Configures the control as the client's host does, then plays `url`.
   void Play(const std::string& url, const char16_t* name = u"Test channel") {
-    ASSERT_EQ(Call(kDispIdlePage, {DispArg::Str(Utf8ToText(KAVREL_SOURCE_DIR "/install/skin/Default/logo.html"))}), S_OK);
+    ASSERT_EQ(Call(kDispIdlePage,
+                   {DispArg::Str(Utf8ToText(KAVREL_SOURCE_DIR "/install/skin/Default/logo.html"))}),
+              S_OK);
     ASSERT_EQ(Call(kDispLanguage, {DispArg::Str(u"en_US")}), S_OK);
     ASSERT_EQ(Call(kDispStart), S_OK);
     ASSERT_EQ(Call(kDispAddress, {DispArg::Str(Utf8ToText(url))}), S_OK);
@@ -287,8 +304,9 @@ class PlayerControlTest : public ::testing::Test {
     HGDIOBJ old = ::SelectObject(memory, bitmap);
     ::BitBlt(memory, 0, 0, w, h, source, 0, 0, SRCCOPY);
     ::GdiFlush();
-    std::vector<std::uint32_t> pixels(static_cast<const std::uint32_t*>(bits),
-                                      static_cast<const std::uint32_t*>(bits) + static_cast<size_t>(w) * h);
+    std::vector<std::uint32_t> pixels(
+        static_cast<const std::uint32_t*>(bits),
+        static_cast<const std::uint32_t*>(bits) + static_cast<size_t>(w) * h);
     ::SelectObject(memory, old);
     ::DeleteObject(bitmap);
     ::DeleteDC(memory);
@@ -296,9 +314,11 @@ class PlayerControlTest : public ::testing::Test {
     return pixels;
   }
 
-  static size_t Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  static size_t Differing(const std::vector<std::uint32_t>& a,
+                          const std::vector<std::uint32_t>& b) {
     size_t n = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+      n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
     return n;
   }
 
@@ -310,11 +330,14 @@ class PlayerControlTest : public ::testing::Test {
 TEST_F(PlayerControlTest, RegisteredPerUserAndCreatableByTheHost) {
   HKEY key = nullptr;
   const std::wstring path = std::wstring(L"Software\\Classes\\CLSID\\") +
-                            reinterpret_cast<const wchar_t*>(kPlayerClsidText) + L"\\InprocServer32";
+                            reinterpret_cast<const wchar_t*>(kPlayerClsidText) +
+                            L"\\InprocServer32";
   ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
   wchar_t value[MAX_PATH] = {};
   DWORD size = sizeof value;
-  EXPECT_EQ(::RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size), ERROR_SUCCESS);
+  EXPECT_EQ(
+      ::RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size),
+      ERROR_SUCCESS);
   ::RegCloseKey(key);
   EXPECT_NE(std::wstring(value).find(L"kavrel_player.dll"), std::wstring::npos);
   EXPECT_TRUE(host_.IsCreated());
@@ -334,24 +357,37 @@ TEST_F(PlayerControlTest, EveryDispatchIdWithRightAndWrongArguments) {
     std::vector<DispArg> args;
     HRESULT expected;
   } cases[] = {
-      {kDispIdlePage, {text}, S_OK},         {kDispIdlePage, {number}, DISP_E_TYPEMISMATCH},
-      {kDispLanguage, {DispArg::Str(u"en_US")}, S_OK}, {kDispLanguage, {number}, DISP_E_TYPEMISMATCH},
-      {kDispAuthAddress, {text}, S_OK},      {kDispAuthAddress, {number}, DISP_E_TYPEMISMATCH},
-      {kDispUserId, {text}, S_OK},           {kDispUserId, {number}, DISP_E_TYPEMISMATCH},
-      {kDispPassword, {text}, S_OK},         {kDispPassword, {number}, DISP_E_TYPEMISMATCH},
-      {kDispStart, {}, S_OK},                {kDispStart, {text}, DISP_E_BADPARAMCOUNT},
-      {kDispState, {number}, S_OK},          {kDispState, {text}, DISP_E_TYPEMISMATCH},
+      {kDispIdlePage, {text}, S_OK},
+      {kDispIdlePage, {number}, DISP_E_TYPEMISMATCH},
+      {kDispLanguage, {DispArg::Str(u"en_US")}, S_OK},
+      {kDispLanguage, {number}, DISP_E_TYPEMISMATCH},
+      {kDispAuthAddress, {text}, S_OK},
+      {kDispAuthAddress, {number}, DISP_E_TYPEMISMATCH},
+      {kDispUserId, {text}, S_OK},
+      {kDispUserId, {number}, DISP_E_TYPEMISMATCH},
+      {kDispPassword, {text}, S_OK},
+      {kDispPassword, {number}, DISP_E_TYPEMISMATCH},
+      {kDispStart, {}, S_OK},
+      {kDispStart, {text}, DISP_E_BADPARAMCOUNT},
+      {kDispState, {number}, S_OK},
+      {kDispState, {text}, DISP_E_TYPEMISMATCH},
       {kDispState, {}, DISP_E_BADPARAMCOUNT},
-      {kDispAddress, {DispArg::Str(u"")}, S_OK}, {kDispAddress, {number}, DISP_E_TYPEMISMATCH},
+      {kDispAddress, {DispArg::Str(u"")}, S_OK},
+      {kDispAddress, {number}, DISP_E_TYPEMISMATCH},
       {kDispAddress, {text, text}, DISP_E_BADPARAMCOUNT},
-      {kDispChannelName, {text}, S_OK},      {kDispChannelName, {number}, DISP_E_TYPEMISMATCH},
-      {kDispPlay, {}, S_OK},                 {kDispPlay, {number}, DISP_E_BADPARAMCOUNT},
-      {kDispStop, {}, S_OK},                 {kDispStop, {text}, DISP_E_BADPARAMCOUNT},
-      {0, {}, DISP_E_MEMBERNOTFOUND},        {99, {text}, DISP_E_MEMBERNOTFOUND},
+      {kDispChannelName, {text}, S_OK},
+      {kDispChannelName, {number}, DISP_E_TYPEMISMATCH},
+      {kDispPlay, {}, S_OK},
+      {kDispPlay, {number}, DISP_E_BADPARAMCOUNT},
+      {kDispStop, {}, S_OK},
+      {kDispStop, {text}, DISP_E_BADPARAMCOUNT},
+      {0, {}, DISP_E_MEMBERNOTFOUND},
+      {99, {text}, DISP_E_MEMBERNOTFOUND},
       {-1, {}, DISP_E_MEMBERNOTFOUND},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Call(c.id, c.args), c.expected) << "id " << c.id << " with " << c.args.size() << " argument(s)";
+    EXPECT_EQ(Call(c.id, c.args), c.expected)
+        << "id " << c.id << " with " << c.args.size() << " argument(s)";
   }
   // Playing an empty address is an error shown, not a failed call.
   ASSERT_EQ(Call(kDispAddress, {DispArg::Str(u"")}), S_OK);
@@ -414,7 +450,8 @@ TEST_F(PlayerControlTest, PlaysAServedClipAndStopReturnsToTheIdlePage) {
   ASSERT_NE(server.Port(), 0);
   Play(server.Url());
   EXPECT_NE(Busy(), 0);
-  ASSERT_TRUE(PumpUntil(10000, [&] { return CurrentPhase() == Phase::kPlaying; })) << "no frame drawn";
+  ASSERT_TRUE(PumpUntil(10000, [&] { return CurrentPhase() == Phase::kPlaying; }))
+      << "no frame drawn";
   Pump(2000);
   const auto first = Grab();
   const std::int32_t position1 = Int(kDispPositionMs);
@@ -443,7 +480,9 @@ TEST_F(PlayerControlTest, FailingStreamsEndInAShownError) {
   const struct {
     const char* name;
     Mode mode;
-  } cases[] = {{"404", Mode::kNotFound}, {"garbage", Mode::kGarbage}, {"closes mid-file", Mode::kCloseMidFile}};
+  } cases[] = {{"404", Mode::kNotFound},
+               {"garbage", Mode::kGarbage},
+               {"closes mid-file", Mode::kCloseMidFile}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::VideoServer server(KAVREL_PLAYER_VIDEO, c.mode);
@@ -473,7 +512,8 @@ TEST_F(PlayerControlTest, ADroppedServerIsReconnectedWithinTheBackOff) {
   ASSERT_TRUE(PumpUntil(10000, [&] { return CurrentPhase() == Phase::kPlaying; }));
   Pump(1000);
   server.Drop();
-  const bool reconnecting = PumpUntil(10000, [&] { return CurrentPhase() == Phase::kReconnecting; });
+  const bool reconnecting =
+      PumpUntil(10000, [&] { return CurrentPhase() == Phase::kReconnecting; });
   ASSERT_TRUE(reconnecting) << "phase " << static_cast<int>(CurrentPhase());
   Pump(600);
   server.Restore();
@@ -484,65 +524,76 @@ TEST_F(PlayerControlTest, ADroppedServerIsReconnectedWithinTheBackOff) {
   EXPECT_GT(Int(kDispPositionMs), before);
 }
 
-// Set aside: under Wine 8, quick switches now and then leave the media
-// engine's shutdown waiting for ever inside Wine's GStreamer demuxer (a
-// condition destroyed while one of its threads still waits on it), which hung
-// this test for the whole test time-out. Run it by hand with
-// --gtest_also_run_disabled_tests while that freeze is being mended.
-TEST_F(PlayerControlTest, DISABLED_ChannelSwitchesLeaveNoThreadOrHandleBehind) {
-  // Ten switches, each playing until a frame shows; the servers live only
-  // through their switches so their own threads are not counted.
+// Ten switches, each 200 ms after the new stream's first frame, then stop:
+// the control must keep no more threads or handles than Media Foundation
+// itself keeps of ten engines (measured with bare engines after the
+// control's). Counted once the process has settled, against the same counts
+// after two switches, which start Media Foundation's shared queues. An
+// engine whose shutdown froze would show as a thread that never ends; the
+// window thread never waits for one, so play calls answer at once.
+TEST_F(PlayerControlTest, ChannelSwitchesLeaveNoThreadOrHandleBehind) {
+  DWORD slowestCall = 0;
+  // The server lives only through its switches, so its own connection
+  // threads are not counted.
   auto switches = [&](int count) {
     testing::VideoServer server(KAVREL_PLAYER_VIDEO);
+    ASSERT_NE(server.Port(), 0);
     for (int i = 0; i < count; ++i) {
+      const DWORD before = ::GetTickCount();
       Play(server.Url(), i % 2 ? u"Channel A" : u"Channel B");
-      EXPECT_TRUE(PumpUntil(10000, [&] { return CurrentPhase() == Phase::kPlaying; })) << "switch " << i;
+      slowestCall = std::max<DWORD>(slowestCall, ::GetTickCount() - before);
+      EXPECT_TRUE(PumpUntil(10000, [&] { return CurrentPhase() == Phase::kPlaying; }))
+          << "switch " << i;
       Pump(200);
     }
     EXPECT_EQ(Call(kDispStop), S_OK);
-    Pump(1000);
+    EXPECT_TRUE(PumpUntil(10000, [&] { return server.OpenConnections() == 0; }));
   };
-  // The first plays start Media Foundation's shared work queues and threads.
   switches(2);
-  const int threads = CountThreads();
-  const int handles = CountHandles();
+  SettleThreads();
+  const int threads = CountThreads(), handles = CountHandles();
+  slowestCall = 0;  // the first play made the video device
   switches(10);
-  const int threadsAfter = CountThreads();
-  const int handlesAfter = CountHandles();
+  SettleThreads();
+  const int threadsKept = CountThreads() - threads, handlesKept = CountHandles() - handles;
+  EXPECT_EQ(CurrentPhase(), Phase::kIdle);
+  EXPECT_LT(slowestCall, 1000u) << "ms for the slowest play call";
 
-  // The same ten streams through a bare engine, for what Wine keeps itself.
   ASSERT_EQ(::MFStartup(MF_VERSION, MFSTARTUP_FULL), S_OK);
   Microsoft::WRL::ComPtr<ID3D11Device> device;
   ASSERT_EQ(::D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr,
-                                D3D11_CREATE_DEVICE_VIDEO_SUPPORT | D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0,
-                                D3D11_SDK_VERSION, device.GetAddressOf(), nullptr, nullptr),
+                                D3D11_CREATE_DEVICE_VIDEO_SUPPORT, nullptr, 0, D3D11_SDK_VERSION,
+                                device.GetAddressOf(), nullptr, nullptr),
             S_OK);
+  Microsoft::WRL::ComPtr<ID3D10Multithread> multithread;
+  if (SUCCEEDED(device.As(&multithread))) multithread->SetMultithreadProtected(TRUE);
   UINT token = 0;
   Microsoft::WRL::ComPtr<IMFDXGIDeviceManager> manager;
   ASSERT_EQ(::MFCreateDXGIDeviceManager(&token, manager.GetAddressOf()), S_OK);
-  manager->ResetDevice(device.Get(), token);
+  ASSERT_EQ(manager->ResetDevice(device.Get(), token), S_OK);
   const std::wstring file = L"Z:" + Widen(KAVREL_PLAYER_VIDEO);
-  PlayWithBareEngine(device.Get(), manager.Get(), file);  // its own first-use threads
-  Pump(1000);
-  const int bareThreads = CountThreads();
-  const int bareHandles = CountHandles();
-  for (int i = 0; i < 10; ++i) PlayWithBareEngine(device.Get(), manager.Get(), file);
-  Pump(1000);
+  PlayWithBareEngine(manager.Get(), file);  // its own first-use threads
+  SettleThreads();
+  const int bareThreads = CountThreads(), bareHandles = CountHandles();
+  for (int i = 0; i < 10; ++i) PlayWithBareEngine(manager.Get(), file);
+  SettleThreads();
   const int bareThreadsKept = CountThreads() - bareThreads;
   const int bareHandlesKept = CountHandles() - bareHandles;
   manager.Reset();
   device.Reset();
   ::MFShutdown();
 
-  std::fprintf(stderr, "control: threads %d -> %d, handles %d -> %d; bare engine kept %d threads, %d handles\n", threads,
-              threadsAfter, handles, handlesAfter, bareThreadsKept, bareHandlesKept);
-  // A thread or handle of ours per switch would show as ten more than the
-  // bare engine kept. The network path adds a few pooled threads (WinINet's,
-  // Media Foundation's long-work queue) that do not grow with the switches.
-  EXPECT_LE(threadsAfter - threads, bareThreadsKept + 8);
-  EXPECT_LE(handlesAfter - handles, bareHandlesKept + 9);
+  std::fprintf(stderr,
+               "ten switches kept %d threads, %d handles; ten bare engines kept %d threads, %d "
+               "handles; slowest play call %lu ms\n",
+               threadsKept, handlesKept, bareThreadsKept, bareHandlesKept, slowestCall);
+  // Measured here: the control kept 4 to 7 threads and about 9 handles more
+  // than the bare engines (pool workers of the network path that Wine has
+  // not ended yet). One thread of the control's per switch would be ten more
+  // on top, a handle per switch and its thread or event twenty.
+  EXPECT_LE(threadsKept, bareThreadsKept + 8);
+  EXPECT_LE(handlesKept, bareHandlesKept + 15);
 }
-
 
 }  // namespace
 }  // namespace kavrel::player
