@@ -155,6 +155,22 @@ bool ParseUiImage(TextView text, UiImage* value) {
   return true;
 }
 
+bool ParseUiIntList(TextView text, std::vector<int>* values) {
+  std::vector<int> read;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = text.find(u',', start);
+    const size_t length = comma == TextView::npos ? TextView::npos : comma - start;
+    int v = 0;
+    if (!ParseUiInt(text.substr(start, length), &v) || v < 0) return false;
+    read.push_back(v);
+    if (comma == TextView::npos) break;
+    start = comma + 1;
+  }
+  *values = read;
+  return true;
+}
+
 bool ParseUiAlign(TextView text, unsigned* flags) {
   text = Trim(text);
   unsigned horizontal;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "common/platform/text.h"
 #include "ui/geometry.h"
@@ -23,13 +24,16 @@ bool ParseUiSize(TextView text, UiSize* value);
 // "#AARRGGBB" or "#RRGGBB" (then opaque), the "#" optional, also "0x" prefix.
 bool ParseUiColor(TextView text, UiColor* value);
 
+// "a,b,c": a list of non-negative integers (e.g. column widths).
+bool ParseUiIntList(TextView text, std::vector<int>* values);
+
 // A picture reference: either a bare file name or a list of key='value'
 // pairs: file='a.png' source='l,t,r,b' (the part of the picture to draw)
 // corner='l,t,r,b' (edges kept unstretched). Unknown keys are ignored.
 struct UiImage {
   Text file;
-  UiRect source;           // empty: the whole picture
-  UiRect corner;           // zeros: stretch the whole source
+  UiRect source;  // empty: the whole picture
+  UiRect corner;  // zeros: stretch the whole source
   bool empty() const { return file.empty(); }
 };
 bool ParseUiImage(TextView text, UiImage* value);

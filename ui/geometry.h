@@ -27,7 +27,9 @@ struct UiRect {
   int Width() const { return right - left; }
   int Height() const { return bottom - top; }
   bool IsEmpty() const { return right <= left || bottom <= top; }
-  bool Contains(UiPoint p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
+  bool Contains(UiPoint p) const {
+    return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
+  }
   UiRect Intersect(const UiRect& o) const {
     UiRect r{left > o.left ? left : o.left, top > o.top ? top : o.top,
              right < o.right ? right : o.right, bottom < o.bottom ? bottom : o.bottom};
@@ -48,5 +50,8 @@ struct UiRect {
 
 // 0xAARRGGBB; alpha 0 means "no colour" (nothing is drawn).
 using UiColor = std::uint32_t;
+
+// False for a colour with alpha 0: nothing is drawn.
+inline bool HasColor(UiColor c) { return (c >> 24) != 0; }
 
 }  // namespace kavrel

@@ -1,14 +1,15 @@
 #include "ui/paint_manager.h"
 
-#include <windowsx.h>
 #include <commctrl.h>
 #include <imm.h>
-#include "ui/gdiplus.h"
+#include <windowsx.h>
 
 #include <vector>
 
+#include "ui/combo_drop_window.h"
+#include "ui/gdi_canvas.h"
+#include "ui/gdiplus.h"
 #include "ui/ole_host.h"
-#include "ui/window_wnd.h"
 
 namespace kavrel {
 namespace {
@@ -46,208 +47,34 @@ Text ClipboardText(HWND owner) {
   return text;
 }
 
-COLORREF ToColorRef(UiColor c) { return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
-
 UiKey ToKey(WPARAM vk) {
   switch (vk) {
-    case VK_RETURN: return UiKey::kReturn;
-    case VK_BACK: return UiKey::kBack;
-    case VK_DELETE: return UiKey::kDelete;
-    case VK_LEFT: return UiKey::kLeft;
-    case VK_RIGHT: return UiKey::kRight;
-    case VK_UP: return UiKey::kUp;
-    case VK_DOWN: return UiKey::kDown;
-    case VK_HOME: return UiKey::kHome;
-    case VK_END: return UiKey::kEnd;
-    case VK_PRIOR: return UiKey::kPrior;
-    case VK_NEXT: return UiKey::kNext;
-    default: return UiKey::kOther;
+    case VK_RETURN:
+      return UiKey::kReturn;
+    case VK_BACK:
+      return UiKey::kBack;
+    case VK_DELETE:
+      return UiKey::kDelete;
+    case VK_LEFT:
+      return UiKey::kLeft;
+    case VK_RIGHT:
+      return UiKey::kRight;
+    case VK_UP:
+      return UiKey::kUp;
+    case VK_DOWN:
+      return UiKey::kDown;
+    case VK_HOME:
+      return UiKey::kHome;
+    case VK_END:
+      return UiKey::kEnd;
+    case VK_PRIOR:
+      return UiKey::kPrior;
+    case VK_NEXT:
+      return UiKey::kNext;
+    default:
+      return UiKey::kOther;
   }
 }
-
-// Draws on a memory DC with GDI for text and GDI+ for colours with alpha and
-// pictures.
-class GdiCanvas : public UiCanvas {
- public:
-  GdiCanvas(HDC dc, CPaintManagerUI& manager) : dc_(dc), manager_(manager) {}
-
-  void FillRect(const UiRect& r, UiColor c) override {
-    if ((c >> 24) == 0 || r.IsEmpty()) return;
-    if ((c >> 24) == 0xFF) {
-      HBRUSH brush = ::CreateSolidBrush(ToColorRef(c));
-      RECT rc{r.left, r.top, r.right, r.bottom};
-      ::FillRect(dc_, &rc, brush);
-      ::DeleteObject(brush);
-      return;
-    }
-    Gdiplus::Graphics g(dc_);
-    Gdiplus::SolidBrush brush{Gdiplus::Color(c)};
-    g.FillRectangle(&brush, r.left, r.top, r.Width(), r.Height());
-  }
-
-  void FrameRect(const UiRect& r, UiColor c, int width) override {
-    if (width <= 0) return;
-    FillRect(UiRect{r.left, r.top, r.right, r.top + width}, c);
-    FillRect(UiRect{r.left, r.bottom - width, r.right, r.bottom}, c);
-    FillRect(UiRect{r.left, r.top + width, r.left + width, r.bottom - width}, c);
-    FillRect(UiRect{r.right - width, r.top + width, r.right, r.bottom - width}, c);
-  }
-
-  bool DrawImage(const UiImage& image, const UiRect& dest) override {
-    Gdiplus::Bitmap* bitmap = manager_.GetImage(image.file);
-    if (!bitmap || dest.IsEmpty()) return false;
-    UiRect src = image.source;
-    int iw = static_cast<int>(bitmap->GetWidth());
-    int ih = static_cast<int>(bitmap->GetHeight());
-    if (src.IsEmpty()) src = UiRect{0, 0, iw, ih};
-    src = src.Intersect(UiRect{0, 0, iw, ih});
-    if (src.IsEmpty()) return false;
-    Gdiplus::Graphics g(dc_);
-    g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
-    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    Gdiplus::Rect to(dest.left, dest.top, dest.Width(), dest.Height());
-    g.DrawImage(bitmap, to, src.left, src.top, src.Width(), src.Height(), Gdiplus::UnitPixel);
-    return true;
-  }
-
-  void DrawText(TextView text, const UiRect& r, UiColor c, int font, unsigned align) override {
-    if (text.empty() || r.IsEmpty() || (c >> 24) == 0) return;
-    Text t(text);
-    RECT rc{r.left, r.top, r.right, r.bottom};
-    UINT flags = DT_NOPREFIX;
-    if (align & kAlignCenter) flags |= DT_CENTER;
-    if (align & kAlignRight) flags |= DT_RIGHT;
-    if (align & kAlignVCenter) flags |= DT_VCENTER;
-    if (align & kAlignBottom) flags |= DT_BOTTOM;
-    if (align & kAlignSingleLine) flags |= DT_SINGLELINE;
-    else flags |= DT_WORDBREAK;
-    if (align & kAlignEndEllipsis) flags |= DT_END_ELLIPSIS;
-    HGDIOBJ old = ::SelectObject(dc_, manager_.GetHFont(font));
-    ::SetBkMode(dc_, TRANSPARENT);
-    ::SetTextColor(dc_, ToColorRef(c));
-    ::DrawTextW(dc_, AsWide(t), static_cast<int>(t.size()), &rc, flags);
-    ::SelectObject(dc_, old);
-  }
-
-  void PushClip(const UiRect& r) override {
-    saved_.push_back(::SaveDC(dc_));
-    ::IntersectClipRect(dc_, r.left, r.top, r.right, r.bottom);
-  }
-
-  void PopClip() override {
-    if (saved_.empty()) return;
-    ::RestoreDC(dc_, saved_.back());
-    saved_.pop_back();
-  }
-
- private:
-  HDC dc_;
-  CPaintManagerUI& manager_;
-  std::vector<int> saved_;
-};
-
-// The drop-down list of a combo box: a pop-up that shows the combo's rows
-// and closes when a row is chosen or the pop-up loses the activation.
-class ComboDropWnd : public CWindowWnd {
- public:
-  ComboDropWnd(CPaintManagerUI& owner, CComboUI* combo) : owner_(owner), combo_(combo) {}
-
-  void Open() {
-    HWND parent = owner_.GetPaintWindow();
-    const UiRect& pos = combo_->GetPos();
-    const UiListInfo& info = combo_->GetListInfo();
-    int rows = combo_->GetItemCount();
-    int cx = combo_->GetDropBoxSize().cx > 0 ? combo_->GetDropBoxSize().cx : pos.Width();
-    int cy = std::min(combo_->GetDropBoxSize().cy > 0 ? combo_->GetDropBoxSize().cy : 150, rows * info.itemHeight + 2);
-    if (cy < info.itemHeight) cy = info.itemHeight + 2;
-    POINT pt{pos.left, pos.bottom};
-    ::ClientToScreen(parent, &pt);
-    Create(parent, L"", WS_POPUP | WS_BORDER, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, pt.x, pt.y, cx, cy);
-    if (!m_hWnd) {
-      delete this;
-      return;
-    }
-    combo_->SetDropped(true);
-    ::ShowWindow(m_hWnd, SW_SHOW);
-    ::SetFocus(m_hWnd);
-  }
-
- protected:
-  const wchar_t* GetWindowClassName() const override { return L"KavrelComboDrop"; }
-  UINT GetClassStyle() const override { return CS_DBLCLKS | CS_DROPSHADOW; }
-
-  void LayoutRows() {
-    RECT rc;
-    ::GetClientRect(m_hWnd, &rc);
-    int h = combo_->GetListInfo().itemHeight;
-    for (int i = 0; i < combo_->GetItemCount(); ++i) {
-      combo_->GetItemAt(i)->Arrange(UiRect{0, i * h - scroll_, rc.right, (i + 1) * h - scroll_});
-    }
-  }
-
-  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    switch (msg) {
-      case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(m_hWnd, &ps);
-        RECT rc;
-        ::GetClientRect(m_hWnd, &rc);
-        LayoutRows();
-        GdiCanvas canvas(dc, owner_);
-        UiColor bk = combo_->GetBkColor() ? combo_->GetBkColor() : 0xFFFFFFFFu;
-        canvas.FillRect(UiRect{0, 0, rc.right, rc.bottom}, bk);
-        UiRect all{0, 0, rc.right, rc.bottom};
-        for (int i = 0; i < combo_->GetItemCount(); ++i) combo_->GetItemAt(i)->Paint(canvas, all);
-        ::EndPaint(m_hWnd, &ps);
-        return 0;
-      }
-      case WM_LBUTTONUP: {
-        LayoutRows();
-        UiPoint p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        for (int i = 0; i < combo_->GetItemCount(); ++i) {
-          CControlUI* row = combo_->GetItemAt(i);
-          if (row->GetPos().Contains(p)) {
-            UiEvent e;
-            e.type = UiEvent::kButtonDown;
-            e.point = p;
-            row->DoEvent(e);
-            break;
-          }
-        }
-        ::PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
-        return 0;
-      }
-      case WM_MOUSEWHEEL: {
-        int h = combo_->GetListInfo().itemHeight;
-        RECT rc;
-        ::GetClientRect(m_hWnd, &rc);
-        int maximum = std::max(0, combo_->GetItemCount() * h - static_cast<int>(rc.bottom));
-        scroll_ = std::clamp(scroll_ - GET_WHEEL_DELTA_WPARAM(wParam) / 120 * h, 0, maximum);
-        ::InvalidateRect(m_hWnd, nullptr, FALSE);
-        return 0;
-      }
-      case WM_KEYDOWN:
-        if (wParam == VK_ESCAPE || wParam == VK_RETURN) ::PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
-        return 0;
-      case WM_KILLFOCUS:
-        ::PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
-        break;
-      case WM_DESTROY:
-        combo_->SetDropped(false);
-        break;
-      default:
-        break;
-    }
-    return CWindowWnd::HandleMessage(msg, wParam, lParam);
-  }
-
-  void OnFinalMessage(HWND) override { delete this; }
-
- private:
-  CPaintManagerUI& owner_;
-  CComboUI* combo_;
-  int scroll_ = 0;
-};
 
 }  // namespace
 
@@ -289,7 +116,7 @@ void CPaintManagerUI::Invalidate(const UiRect& r) {
 
 void CPaintManagerUI::ShowDropDown(CComboUI* combo) {
   if (!hWnd_ || !combo || combo->IsDropped()) return;
-  (new ComboDropWnd(*this, combo))->Open();
+  OpenComboDropDown(*this, combo);
 }
 
 void CPaintManagerUI::CreateActiveXHost(CActiveXUI* control) {
@@ -309,7 +136,8 @@ void CPaintManagerUI::CreateActiveXHost(CActiveXUI* control) {
   }
   // Created hidden; the placeholder's layout places and shows it.
   const UiRect& pos = control->GetPos();
-  if (!host->Create(hWnd_, RECT{pos.left, pos.top, pos.right, pos.bottom}, clsid, L"", WS_CHILD, 0)) {
+  if (!host->Create(hWnd_, RECT{pos.left, pos.top, pos.right, pos.bottom}, clsid, L"", WS_CHILD,
+                    0)) {
     failedActiveX_.push_back(control->GetClsid());
     return;
   }
@@ -322,7 +150,8 @@ int CPaintManagerUI::MeasureText(TextView text, int font) {
   if (!dc) return CControlManagerUI::MeasureText(text, font);
   HGDIOBJ old = ::SelectObject(dc, GetHFont(font));
   SIZE size{};
-  ::GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()), &size);
+  ::GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.data()),
+                          static_cast<int>(text.size()), &size);
   ::SelectObject(dc, old);
   ::ReleaseDC(hWnd_, dc);
   return size.cx;
@@ -333,7 +162,8 @@ void CPaintManagerUI::TrackToolTip() {
   if (hover == tipControl_) return;
   HideToolTip();
   tipControl_ = hover;
-  if (hover && !hover->GetToolTip().empty()) ::SetTimer(hWnd_, kToolTipTimer, kToolTipDelayMs, nullptr);
+  if (hover && !hover->GetToolTip().empty())
+    ::SetTimer(hWnd_, kToolTipTimer, kToolTipDelayMs, nullptr);
 }
 
 void CPaintManagerUI::ShowToolTip() {
@@ -346,9 +176,10 @@ void CPaintManagerUI::ShowToolTip() {
       return ::InitCommonControlsEx(&icc) != FALSE;
     }();
     (void)registered;
-    toolTip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hWnd_, nullptr,
-                                 GetInstance(), nullptr);
+    toolTip_ =
+        ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                          WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                          CW_USEDEFAULT, CW_USEDEFAULT, hWnd_, nullptr, GetInstance(), nullptr);
     if (!toolTip_) return;
     ::SendMessageW(toolTip_, TTM_SETMAXTIPWIDTH, 0, 400);
   }
@@ -398,9 +229,9 @@ HFONT CPaintManagerUI::GetHFont(int index) {
   if (it != fonts_.end()) return it->second;
   const UiFont& f = GetFont(index);
   Text face = f.face.substr(0, LF_FACESIZE - 1);
-  HFONT font = ::CreateFontW(-f.size, 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, f.italic, f.underline, FALSE,
-                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
-                             DEFAULT_PITCH | FF_DONTCARE, AsWide(face));
+  HFONT font = ::CreateFontW(-f.size, 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, f.italic, f.underline,
+                             FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, AsWide(face));
   if (!font) font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
   fonts_[index] = font;
   return font;
@@ -420,8 +251,8 @@ void CPaintManagerUI::PaintTo(HDC dc, const RECT& dirty) {
     canvas.FillRect(UiRect{0, 0, size.cx, size.cy}, 0xFF000000u);
     if (CControlUI* root = GetRoot()) root->Paint(canvas, d);
   }
-  ::BitBlt(dc, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top, mem, dirty.left, dirty.top,
-           SRCCOPY);
+  ::BitBlt(dc, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top, mem,
+           dirty.left, dirty.top, SRCCOPY);
   ::SelectObject(mem, old);
   ::DeleteObject(bitmap);
   ::DeleteDC(mem);
@@ -531,7 +362,8 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
 }
 
 bool CPaintManagerUI::AddPreMessageFilter(IMessageFilterUI* filter) {
-  if (!filter || std::find(preFilters_.begin(), preFilters_.end(), filter) != preFilters_.end()) return false;
+  if (!filter || std::find(preFilters_.begin(), preFilters_.end(), filter) != preFilters_.end())
+    return false;
   preFilters_.push_back(filter);
   return true;
 }

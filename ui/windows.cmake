@@ -1,6 +1,13 @@
 # Windows half of the toolkit: windows, painting, drop-downs.
 kavrel_library(kavrel_ui
-  SOURCES window_wnd.cpp paint_manager.cpp ole_host.cpp picture_ex.cpp skinned_window.cpp
+  SOURCES
+    window_wnd.cpp
+    paint_manager.cpp
+    gdi_canvas.cpp
+    combo_drop_window.cpp
+    ole_host.cpp
+    picture_ex.cpp
+    skinned_window.cpp
   LIBS kavrel_ui_core kavrel_text_table)
 target_link_libraries(kavrel_ui PUBLIC gdiplus gdi32 user32 ole32 oleaut32 uuid comctl32 msimg32 imm32)
 
