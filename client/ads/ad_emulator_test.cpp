@@ -132,7 +132,7 @@ class AdEmulatorTest : public ::testing::Test {
     return program_ + WithNativeSeparators(Utf8ToText(relative));
   }
   static Text Rel(const char* relative) { return WithNativeSeparators(Utf8ToText(relative)); }
-  Text Value(const char16_t* key) { return settings_->ReadValue(key, true); }
+  Text Value(const char16_t* key) { return settings_->ReadValue(key, ValueCoding::Enciphered); }
   std::string Page(const char* relative) {
     std::string bytes;
     if (!ReadFileBytes(P(relative), bytes)) return "<missing>";
@@ -199,7 +199,7 @@ TEST_F(AdEmulatorTest, PackagesAcrossRuns) {
   EXPECT_EQ(Value(u"AdTime"), u"5<EOF>5<EOF>");
   // Stored enciphered: the file never holds the plain text.
   for (const char16_t* key : {u"WEB_TV_AD_RIGHT", u"WEB_TV_AD_SEND", u"AdTime"}) {
-    const Text raw = settings_->ReadValue(key, false);
+    const Text raw = settings_->ReadValue(key, ValueCoding::Plain);
     EXPECT_FALSE(raw.empty());
     EXPECT_EQ(raw.find(u"<EOF>"), Text::npos) << TextToUtf8(raw);
   }
@@ -216,7 +216,7 @@ TEST_F(AdEmulatorTest, PackagesAcrossRuns) {
   EXPECT_EQ(postedShowTime, u"15");
   EXPECT_EQ(postedPage, P("Advertise/send/s1/index.html"));
 
-  ASSERT_TRUE(settings_->WriteValue(u"WEB_TV_AD_APP", u"", true));
+  ASSERT_TRUE(settings_->WriteValue(u"WEB_TV_AD_APP", u"", ValueCoding::Plain));
   ASSERT_NO_FATAL_FAILURE(
       ServeAds(json::array({Ad("WEB_TV_AD_RIGHT", "r", 2, "100", "fix"),
                             Ad("WEB_TV_AD_APP", "a", 1, "1", "http://web.test/app.html"),

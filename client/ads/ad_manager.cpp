@@ -71,7 +71,7 @@ Text TakePart(Text& rest) {
 }
 
 Text InstalledTime(SettingsFile& settings, const char16_t* key) {
-  const Text value = settings.ReadValue(key, true);
+  const Text value = settings.ReadValue(key, ValueCoding::Enciphered);
   const std::size_t at = value.find(kAdSeparator);
   return at == Text::npos ? Text() : value.substr(0, at);
 }
@@ -292,8 +292,8 @@ Text CAdManager::Work::RelativeToProgramFolder(const Text& path) const {
 }
 
 void CAdManager::Work::LoadSavedSendList() {
-  Text send = settings_.ReadValue(kKeySend, true);
-  Text times = settings_.ReadValue(kKeyAdTime, true);
+  Text send = settings_.ReadValue(kKeySend, ValueCoding::Enciphered);
+  Text times = settings_.ReadValue(kKeyAdTime, ValueCoding::Enciphered);
   while (send.find(kAdSeparator) != Text::npos) {
     AdEntry entry;
     entry.id = TakePart(send);
@@ -382,7 +382,7 @@ void CAdManager::Work::AdFetchThread() {
 void CAdManager::Work::UpdateFixedAd(const Text& installedTime, const AdEntry& entry) {
   if (ReadAdNumber(entry.modifyTime) <= ReadAdNumber(installedTime) || Stopping()) return;
   if (entry.type == u"1") {
-    settings_.WriteValue(entry.key, entry.pagePath, false);
+    settings_.WriteValue(entry.key, entry.pagePath, ValueCoding::Enciphered);
     return;
   }
   if (entry.type != u"2") return;
@@ -399,7 +399,7 @@ void CAdManager::Work::UpdateFixedAd(const Text& installedTime, const AdEntry& e
   settings_.WriteValue(entry.key,
                        entry.modifyTime + kAdSeparator + RelativeToProgramFolder(folder) +
                            PathSeparator() + kIndexPage,
-                       false);
+                       ValueCoding::Enciphered);
 }
 
 void CAdManager::Work::UpdateSendAds() {
@@ -455,10 +455,10 @@ void CAdManager::Work::SaveSendList() {
   // alone would then pair with the ids of an older list and pass an old
   // package for a newer one: clear both, and the next run fetches every
   // package again.
-  if (!settings_.WriteValue(kKeySend, send, false) ||
-      !settings_.WriteValue(kKeyAdTime, times, false)) {
-    settings_.WriteValue(kKeySend, Text(), true);
-    settings_.WriteValue(kKeyAdTime, Text(), true);
+  if (!settings_.WriteValue(kKeySend, send, ValueCoding::Enciphered) ||
+      !settings_.WriteValue(kKeyAdTime, times, ValueCoding::Enciphered)) {
+    settings_.WriteValue(kKeySend, Text(), ValueCoding::Plain);
+    settings_.WriteValue(kKeyAdTime, Text(), ValueCoding::Plain);
   }
 }
 

@@ -97,9 +97,8 @@ class AdManagerTest : public ::testing::Test {
     fs::create_directories(root_ / "Advertise" / "Fix");
     ASSERT_TRUE(WriteFileBytes(P("Advertise/Fix/index.html"), "old page"));
     ASSERT_TRUE(WriteFileBytes(P("Advertise/Fix.zip"), "old archive"));
-    ASSERT_TRUE(
-        settings_->WriteValue(u"WEB_TV_AD_RIGHT", u"50<EOF>" + Rel("Advertise/Fix/index.html"),
-                              false));
+    ASSERT_TRUE(settings_->WriteValue(
+        u"WEB_TV_AD_RIGHT", u"50<EOF>" + Rel("Advertise/Fix/index.html"), ValueCoding::Enciphered));
   }
 
   // The installed side advertisement is there as it was, and nothing of a
@@ -121,7 +120,7 @@ class AdManagerTest : public ::testing::Test {
     http_.Answer(prefix, body, status);
   }
 
-  Text Value(const char16_t* key) { return settings_->ReadValue(key, true); }
+  Text Value(const char16_t* key) { return settings_->ReadValue(key, ValueCoding::Enciphered); }
 
   std::size_t Requested(const char16_t* url) {
     const auto urls = http_.RequestedUrls(url);
@@ -177,7 +176,7 @@ TEST_F(AdManagerTest, FixedAdvertisements) {
   // Second run, same catalogue: no package is fetched again, the address is.
   http_.ClearRecords();
   target_->Clear();
-  ASSERT_TRUE(settings_->WriteValue(u"WEB_TV_AD_APP", u"", true));
+  ASSERT_TRUE(settings_->WriteValue(u"WEB_TV_AD_APP", u"", ValueCoding::Plain));
   ASSERT_NO_FATAL_FAILURE(RunOnce());
   EXPECT_EQ(Requested(u"http://pkg.test/"), 0u);
   EXPECT_EQ(Value(u"WEB_TV_AD_APP"), u"http://web.test/app.html");
@@ -380,7 +379,7 @@ TEST_F(AdManagerTest, CatalogueReading) {
 // any status line) nothing is written and the schedule never starts; an
 // answer that is no catalogue simply holds no entries.
 TEST_F(AdManagerTest, NoCatalogueNoSchedule) {
-  ASSERT_TRUE(settings_->WriteValue(u"AdTime", u"1<EOF>", false));
+  ASSERT_TRUE(settings_->WriteValue(u"AdTime", u"1<EOF>", ValueCoding::Enciphered));
   ASSERT_NO_FATAL_FAILURE(RunOnce(u""));
   EXPECT_FALSE(scheduled_);
   EXPECT_TRUE(http_.Requests().empty());

@@ -17,7 +17,7 @@ void ShowErrorText(const CommandContext& context, const char16_t* key) {
 }  // namespace
 
 void OpenHomePage(const CommandContext& context) {
-  Text address = context.settings->ReadValue(kHomePageKey, false);
+  Text address = context.settings->ReadValue(kHomePageKey, ValueCoding::Plain);
   if (address.empty()) {
     ShowErrorText(context, u"WND_BUT_NOHOMEURL");
     return;
@@ -26,11 +26,12 @@ void OpenHomePage(const CommandContext& context) {
 }
 
 void OpenRenewalPage(const CommandContext& context) {
-  OpenWebPage(*context.effects.shell, context.settings->ReadValue(kRenewPageKey, false), context.owner);
+  OpenWebPage(*context.effects.shell,
+              context.settings->ReadValue(kRenewPageKey, ValueCoding::Plain), context.owner);
 }
 
 void OpenFeedbackMail(const CommandContext& context) {
-  Text address = context.settings->ReadValue(kFeedbackMailKey, false);
+  Text address = context.settings->ReadValue(kFeedbackMailKey, ValueCoding::Plain);
   if (address.empty()) {
     ShowErrorText(context, u"WND_BUT_NOFEEDURL");
     return;

@@ -67,7 +67,7 @@ class LoginWindowsTest : public ::testing::Test {
               WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_SYSMENU);
   }
   Text ErrorText() const { return driver->TextOf(u"errmsg"); }
-  Text UserInfo() { return service.settings().ReadValue(u"UserInfo", true); }
+  Text UserInfo() { return service.settings().ReadValue(u"UserInfo", ValueCoding::Enciphered); }
 
   FakeService service;
   FakeEffects fakes;
@@ -306,7 +306,7 @@ TEST_F(LoginWindowsTest, RepeatLoginOnlyWhileOpen) {
 // pages, fall back on the address when the browser program cannot start,
 // and explain an unset store page.
 TEST_F(LoginWindowsTest, WebPageLinks) {
-  service.settings().WriteValue(u"StorePage", u"http://store/", true);
+  service.settings().WriteValue(u"StorePage", u"http://store/", ValueCoding::Plain);
   ASSERT_NE(Open(), nullptr);
   driver->Click(u"regbtnstore");
   ASSERT_EQ(fakes.shell.opened.size(), 1u);
@@ -321,7 +321,7 @@ TEST_F(LoginWindowsTest, WebPageLinks) {
   EXPECT_EQ(fakes.shell.opened[2].target, u"http://store/en/web/lostpwd_u.html");
   EXPECT_EQ(CLoginDlg::Current(), nullptr);
 
-  service.settings().WriteValue(u"StorePage", u"", true);
+  service.settings().WriteValue(u"StorePage", u"", ValueCoding::Plain);
   ASSERT_NE(Open(), nullptr);
   driver->Click(u"regbtnstore");
   EXPECT_EQ(fakes.shell.opened.size(), 3u);

@@ -160,7 +160,7 @@ void ZORVPlayerWnd::AddTrayIcon(const char16_t* tooltipKey) {
 void ZORVPlayerWnd::NavigateSideView() {
   CWebBrowserHost* browser = WebBrowserOf(FindControl(u"iewnd"));
   if (!browser) return;
-  Text value = services_.settings->ReadValue(kSideAdKey, true);
+  Text value = services_.settings->ReadValue(kSideAdKey, ValueCoding::Enciphered);
   if (value.empty()) return;
   size_t separator = value.find(kAdSeparatorText);
   Text page = separator == Text::npos ? value : value.substr(separator + 5);

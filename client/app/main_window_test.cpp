@@ -350,7 +350,7 @@ TEST_F(MainWindowTest, TheHomePageOpensInTheBrowserFallsBackOnTheDefaultAndNeeds
   EXPECT_EQ(fakes.messageBoxes.Texts(), std::vector<Text>{Lookup(u"WND_BUT_NOHOMEURL")});
   EXPECT_TRUE(fakes.shell.opened.empty());
 
-  service.settings().WriteValue(kHomePageKey, u"http://home.test/", true);
+  service.settings().WriteValue(kHomePageKey, u"http://home.test/", ValueCoding::Plain);
   window->SendMessage(WM_OPEN_HOMEPAGE, 0, 0);
   ASSERT_EQ(fakes.shell.opened.size(), 1u);
   EXPECT_EQ(fakes.shell.opened[0].verb, u"open");
@@ -369,7 +369,7 @@ TEST_F(MainWindowTest, TheFeedbackMailCarriesTheSubjectAndNeedsAnAddress) {
   Create();
   ASSERT_TRUE(driver->Click(u"feedbtn"));
   EXPECT_EQ(fakes.messageBoxes.Texts(), std::vector<Text>{Lookup(u"WND_BUT_NOFEEDURL")});
-  service.settings().WriteValue(kFeedbackMailKey, u"care@kavrel.test", true);
+  service.settings().WriteValue(kFeedbackMailKey, u"care@kavrel.test", ValueCoding::Plain);
   ASSERT_TRUE(driver->Click(u"feedbtn"));
   ASSERT_EQ(fakes.shell.opened.size(), 1u);
   EXPECT_EQ(fakes.shell.opened[0].target, u"mailto:care@kavrel.test?subject=" + Lookup(u"WND_BUT_FEEDSUBJECT"));

@@ -90,7 +90,7 @@ class WatchEmulatorTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(emulator_.Start(Scenario().dump(), &error)) << error;
     for (const auto& [key, value] : emulator_.ClientSettings()) {
-      settings_->WriteValue(AsciiToText(key), Utf8ToText(value), true);
+      settings_->WriteValue(AsciiToText(key), Utf8ToText(value), ValueCoding::Plain);
     }
     catalog_ = std::make_unique<ServiceCatalog>(*settings_);
     catalog_->Init(nullptr, WM_CATALOGUE_READY, {emulator_.Base(0)});

@@ -13,18 +13,18 @@ SettingsFile& SettingsFile::Instance() {
 
 SettingsFile::SettingsFile(Text path) : path(std::move(path)) {}
 
-Text SettingsFile::ReadValue(const Text& key, bool deciphered) {
+Text SettingsFile::ReadValue(const Text& key, ValueCoding coding) {
   Text stored;
   {
     std::lock_guard<std::mutex> hold(lock);
     stored = GetProfileText(path, kSection, key, Text());
   }
-  return deciphered ? Decipher(stored) : stored;
+  return coding == ValueCoding::Enciphered ? Decipher(stored) : stored;
 }
 
-int SettingsFile::WriteValue(const Text& key, const Text& value, bool plain) {
+int SettingsFile::WriteValue(const Text& key, const Text& value, ValueCoding coding) {
   std::lock_guard<std::mutex> hold(lock);
-  if (plain) return SetProfileText(path, kSection, key, value) ? 1 : 0;
+  if (coding == ValueCoding::Plain) return SetProfileText(path, kSection, key, value) ? 1 : 0;
   const Text enciphered = Encipher(value);
   // An enciphered form longer than a read returns could never be deciphered
   // again: keep the stored value instead of replacing it with a broken one.

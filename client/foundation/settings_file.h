@@ -2,8 +2,7 @@
 //
 // Reads and writes one key of section [KAVREL] at a time through the
 // profile-file seam, enciphering or deciphering with SettingsCipher when the
-// caller asks. Note the opposite senses of the two flags: ReadValue(key, true)
-// deciphers, WriteValue(key, value, true) writes the value unenciphered.
+// caller asks for the enciphered coding.
 //
 // Nothing is cached: a value written is seen by the next read. One lock per
 // instance serialises the file access (the profile read only; the whole
@@ -16,6 +15,10 @@
 
 namespace kavrel {
 
+// How a value is stored: as written, or as its SettingsCipher text. A key is
+// always read in the coding it is written in.
+enum class ValueCoding { Plain, Enciphered };
+
 class SettingsFile {
  public:
   // The process-wide instance over ProgramFolder() + "config.ini" (the folder
@@ -27,15 +30,16 @@ class SettingsFile {
   SettingsFile(const SettingsFile&) = delete;
   SettingsFile& operator=(const SettingsFile&) = delete;
 
-  // The key's value, at most 1,023 characters; deciphered when `deciphered`.
-  // A missing file or key answers the empty text in both forms.
-  Text ReadValue(const Text& key, bool deciphered);
+  // The key's value, at most 1,023 characters as stored; deciphered when
+  // `coding` is Enciphered (a stored text that is no cipher text then reads
+  // as empty). A missing file or key answers the empty text in both codings.
+  Text ReadValue(const Text& key, ValueCoding coding);
 
-  // Writes the value unchanged when `plain`, else its enciphered form. Answers
-  // nonzero on success; 0 when the platform refuses the write, and 0 without
-  // writing when the enciphered form is empty (an empty value: callers that
-  // must clear a key write the empty text plain).
-  int WriteValue(const Text& key, const Text& value, bool plain);
+  // Writes the value in `coding`. Answers nonzero on success; 0 when the
+  // platform refuses the write, and 0 without writing when the enciphered
+  // form is empty or too long to read back (callers that must clear a key
+  // write the empty text Plain).
+  int WriteValue(const Text& key, const Text& value, ValueCoding coding);
 
   Text Encipher(const Text& text) const;
   Text Decipher(const Text& text) const;

@@ -59,7 +59,7 @@ LoginForm::LoginForm(LoginSession& session, SettingsFile& settings, MessageTarge
     : session_(session),
       settings_(settings),
       owner_(owner),
-      remembered_(ParseRememberedLogin(settings.ReadValue(kUserInfoKey, true))),
+      remembered_(ParseRememberedLogin(settings.ReadValue(kUserInfoKey, ValueCoding::Enciphered))),
       activeTab_(remembered_.activeTab),
       saveCredentials_(remembered_.saveCredentials) {}
 
@@ -85,25 +85,29 @@ SignInResult LoginForm::SignInAuthorized(const Text& userId, const Text& passwor
 SignInResult LoginForm::Done(int tab, bool save, const Text& userId, const Text& password) {
   // An enciphered write of an empty value writes nothing; "UserInfo" is
   // never empty, so the write is always a real one.
-  settings_.WriteValue(kUserInfoKey, RememberedLoginText(tab, save, userId, password), false);
+  settings_.WriteValue(kUserInfoKey, RememberedLoginText(tab, save, userId, password),
+                       ValueCoding::Enciphered);
   if (owner_) owner_->Post(WM_LOGIN_DONE, 0, 0);
   return {SignInOutcome::kSignedIn, Text()};
 }
 
 WebPage RegisterPage(SettingsFile& settings) {
-  const Text userCode = settings.ReadValue(u"StoreUserCode", false);
-  return PageOn(settings.ReadValue(u"StorePage", false),
-                userCode.empty() ? Text(u"en/register.html") : u"en/register.html?s_uid=" + userCode);
+  const Text userCode = settings.ReadValue(u"StoreUserCode", ValueCoding::Plain);
+  return PageOn(
+      settings.ReadValue(u"StorePage", ValueCoding::Plain),
+      userCode.empty() ? Text(u"en/register.html") : u"en/register.html?s_uid=" + userCode);
 }
 
 WebPage LostPasswordPage(SettingsFile& settings) {
-  return PageOn(settings.ReadValue(u"StorePage", false), u"en/web/lostpwd_u.html");
+  return PageOn(settings.ReadValue(u"StorePage", ValueCoding::Plain), u"en/web/lostpwd_u.html");
 }
 
 WebPage AccountPage(const LoginSession& session, SettingsFile& settings) {
   if (!session.IsSignedIn()) return {};
-  if (session.LoginType() == u"2") return PageOn(settings.ReadValue(u"StorePage", false), u"en/login.html");
-  if (session.LoginType() == u"1") return PageOn(settings.ReadValue(u"ClientPage", false), u"user/login.html");
+  if (session.LoginType() == u"2")
+    return PageOn(settings.ReadValue(u"StorePage", ValueCoding::Plain), u"en/login.html");
+  if (session.LoginType() == u"1")
+    return PageOn(settings.ReadValue(u"ClientPage", ValueCoding::Plain), u"user/login.html");
   return {};
 }
 

@@ -58,7 +58,7 @@ class LoginFormTest : public ServiceTest {
     http.Forget(u"http://a/pcUser");
     http.Answer(u"http://a/pcUser", body);
   }
-  Text UserInfo() { return settings().ReadValue(u"UserInfo", true); }
+  Text UserInfo() { return settings().ReadValue(u"UserInfo", ValueCoding::Enciphered); }
   std::size_t LoginDoneMessages() const { return window.MessagesOf(WM_LOGIN_DONE).size(); }
 
   ServiceCatalog catalog;
@@ -69,7 +69,7 @@ class LoginFormTest : public ServiceTest {
 // The form starts from the remembered login; the remember choice toggles
 // for both tabs at once.
 TEST_F(LoginFormTest, StartsFromTheRememberedLogin) {
-  settings().WriteValue(u"UserInfo", u"2<EOF>1<EOF>viewer<EOF>pw<EOF>", false);
+  settings().WriteValue(u"UserInfo", u"2<EOF>1<EOF>viewer<EOF>pw<EOF>", ValueCoding::Enciphered);
   LoginForm form(session, settings(), &window);
   EXPECT_EQ(form.ActiveTab(), kAppTab);
   EXPECT_TRUE(form.SaveCredentials());
@@ -152,9 +152,9 @@ TEST_F(LoginFormTest, RefusalsAndDeviceAuthorisation) {
 TEST_F(LoginFormTest, WebPages) {
   EXPECT_EQ(RegisterPage(settings()).status, WebPageStatus::kNoBaseAddress);
   EXPECT_EQ(LostPasswordPage(settings()).status, WebPageStatus::kNoBaseAddress);
-  settings().WriteValue(u"StorePage", u"http://store/", true);
+  settings().WriteValue(u"StorePage", u"http://store/", ValueCoding::Plain);
   EXPECT_EQ(RegisterPage(settings()).address, u"http://store/en/register.html");
-  settings().WriteValue(u"StoreUserCode", u"S7", true);
+  settings().WriteValue(u"StoreUserCode", u"S7", ValueCoding::Plain);
   const WebPage reg = RegisterPage(settings());
   EXPECT_EQ(reg.status, WebPageStatus::kOpen);
   EXPECT_EQ(reg.address, u"http://store/en/register.html?s_uid=S7");
@@ -165,7 +165,7 @@ TEST_F(LoginFormTest, WebPages) {
   Text error;
   ASSERT_EQ(session.LoginApp(u"fan", u"pw", error), kLoginOk);
   EXPECT_EQ(AccountPage(session, settings()).status, WebPageStatus::kNoBaseAddress);
-  settings().WriteValue(u"ClientPage", u"http://client/", true);
+  settings().WriteValue(u"ClientPage", u"http://client/", ValueCoding::Plain);
   EXPECT_EQ(AccountPage(session, settings()).address, u"http://client/user/login.html");
   http.Answer(u"http://a/pcUserLogout.action", "<r><status>1</status></r>");
   ASSERT_TRUE(session.Logout(error));

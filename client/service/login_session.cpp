@@ -136,7 +136,7 @@ int LoginSession::LoginStore(const Text& user, const Text& pass, Text& error) {
     return kLoginOk;
   }
   status = kLoginNoAnswer;
-  const Text loginCode = settings_.ReadValue(kLoginCodeKey, true);
+  const Text loginCode = settings_.ReadValue(kLoginCodeKey, ValueCoding::Enciphered);
   const Text url = FormatText(endpoint::kUserLogin, server, user, pass, kTypeStore, uuid, mac, loginCode);
   return Login(url, kTypeStore, user, pass, error);
 }
@@ -147,7 +147,7 @@ int LoginSession::LoginApp(const Text& user, const Text& pass, Text& error) {
     return kLoginOk;
   }
   status = kLoginNoAnswer;
-  const Text loginCode = settings_.ReadValue(kLoginCodeKey, true);
+  const Text loginCode = settings_.ReadValue(kLoginCodeKey, ValueCoding::Enciphered);
   const Text url = FormatText(endpoint::kUserLogin, server, user, pass, kTypeApp, uuid, mac, loginCode);
   return Login(url, kTypeApp, user, pass, error);
 }
@@ -168,7 +168,7 @@ int LoginSession::Login(const Text& url, const Text& type, const Text& user, con
     userId = user;
     password = pass;
     signedIn = true;
-    settings_.WriteValue(kLoginCodeKey, uuid, false);
+    settings_.WriteValue(kLoginCodeKey, uuid, ValueCoding::Enciphered);
     SetWebCookies();
     return status;
   }
@@ -207,8 +207,8 @@ void LoginSession::RenewDeviceIdentity(Text& error) {
 }
 
 void LoginSession::SetSessionCookies(const Text& user, const Text& code, const Text& userName) {
-  const Text sites[] = {settings_.ReadValue(u"StorePage", false),
-                        settings_.ReadValue(u"HomePage", false), server};
+  const Text sites[] = {settings_.ReadValue(u"StorePage", ValueCoding::Plain),
+                        settings_.ReadValue(u"HomePage", ValueCoding::Plain), server};
   HttpPlatform& http = Http();
   for (const Text& site : sites) {
     // A refused write (an empty address, say) changes nothing else.
@@ -253,7 +253,7 @@ bool LoginSession::Logout(Text& error) {
       loginType.clear();
       userId.clear();
       password.clear();
-      settings_.WriteValue(kLoginCodeKey, Text(), true);
+      settings_.WriteValue(kLoginCodeKey, Text(), ValueCoding::Plain);
       return true;
     case 0:
       error = LookupText(u"LOGIN_NETWORK_ERROR");
@@ -272,7 +272,8 @@ void LoginSession::ForgetSignIn() {
   loginType.clear();
   userId.clear();
   password.clear();
-  settings_.WriteValue(kLoginCodeKey, Text(), true);  // an empty value is written plain
+  // An empty value is written plain: enciphered, it would write nothing.
+  settings_.WriteValue(kLoginCodeKey, Text(), ValueCoding::Plain);
 }
 
 int LoginSession::Pulse(Text& error) {

@@ -20,9 +20,9 @@ const char kLoginOk[] =
 class LoginSessionTest : public ServiceTest {
  protected:
   LoginSessionTest() : catalog(settings()), session(catalog, settings(), u"00-1A-2B-3C-4D-5E") {
-    settings().WriteValue(u"StorePage", u"http://store/page", true);
-    settings().WriteValue(u"HomePage", u"http://home/", true);
-    settings().WriteValue(u"logincode", u"OLD", false);
+    settings().WriteValue(u"StorePage", u"http://store/page", ValueCoding::Plain);
+    settings().WriteValue(u"HomePage", u"http://home/", ValueCoding::Plain);
+    settings().WriteValue(u"logincode", u"OLD", ValueCoding::Enciphered);
     http.Answer(u"http://a/pcAuth.action", "<auth><result>1</result><uuid>U1</uuid></auth>");
     http.Answer(u"http://a/pcTv.action", "<groups/>");
     catalog.Init(nullptr, 0, {u"http://a"});
@@ -74,7 +74,7 @@ TEST_F(LoginSessionTest, StoreLoginSignsInAndSetsCookies) {
   EXPECT_EQ(session.Frequency(), 60000);
   EXPECT_EQ(session.OutRule(), 3);
   EXPECT_EQ(session.AppUser(), u"a%2520b");
-  EXPECT_EQ(settings().ReadValue(u"logincode", true), u"U1");
+  EXPECT_EQ(settings().ReadValue(u"logincode", ValueCoding::Enciphered), u"U1");
   Text user, pass;
   EXPECT_TRUE(session.GetCredentials(user, pass, error));
   EXPECT_EQ(user, u"viewer");
@@ -201,7 +201,7 @@ TEST_F(LoginSessionTest, ForgetSignInWithoutARequest) {
   EXPECT_EQ(session.LoginType(), u"");
   Text user, password, error;
   EXPECT_FALSE(session.GetCredentials(user, password, error));
-  EXPECT_EQ(settings().ReadValue(u"logincode", false), u"");
+  EXPECT_EQ(settings().ReadValue(u"logincode", ValueCoding::Plain), u"");
   EXPECT_TRUE(http.Requests().empty());
   EXPECT_EQ(session.LoginStore(u"viewer", u"pw", error), 1);
   EXPECT_EQ(http.RequestedUrls(u"http://a/pcUserLogin.action").size(), 1u);
@@ -245,12 +245,12 @@ TEST_F(LoginSessionTest, LogoutByStatus) {
     for (const auto& w : writes) EXPECT_EQ(w.data, kExpired);
     EXPECT_EQ(session.AppUser(), u"");
   }
-  EXPECT_EQ(settings().ReadValue(u"logincode", false), u"");
+  EXPECT_EQ(settings().ReadValue(u"logincode", ValueCoding::Plain), u"");
   EXPECT_EQ(session.LoginType(), u"");
 
   // The next login writes the uuid again.
   SignIn();
-  EXPECT_EQ(settings().ReadValue(u"logincode", true), u"U1");
+  EXPECT_EQ(settings().ReadValue(u"logincode", ValueCoding::Enciphered), u"U1");
 }
 
 TEST_F(LoginSessionTest, PulseReadsStatusAndTime) {

@@ -22,7 +22,7 @@ std::vector<Text> ParseServerList(const Text& value) {
 }
 
 std::vector<Text> ReadServerList(SettingsFile& settings) {
-  return ParseServerList(settings.ReadValue(u"ServerUrl", true));
+  return ParseServerList(settings.ReadValue(u"ServerUrl", ValueCoding::Enciphered));
 }
 
 std::vector<Text> ReadServerList() { return ReadServerList(SettingsFile::Instance()); }

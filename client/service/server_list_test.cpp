@@ -36,7 +36,9 @@ TEST(ServerListTest, PlayerAuthEntryNeedsThreeSeparators) {
 class ReadServerListTest : public ServiceTest {};
 
 TEST_F(ReadServerListTest, ReadsTheEncipheredSetting) {
-  ASSERT_NE(settings().WriteValue(u"ServerUrl", u"http://a<EOF>http://b<EOF>", false), 0);
+  ASSERT_NE(
+      settings().WriteValue(u"ServerUrl", u"http://a<EOF>http://b<EOF>", ValueCoding::Enciphered),
+      0);
   EXPECT_EQ(ReadServerList(settings()), (std::vector<Text>{u"http://a", u"http://b"}));
 }
 

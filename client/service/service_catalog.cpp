@@ -226,7 +226,7 @@ std::size_t ServiceCatalog::ReloadThreads() {
 }
 
 Text ServiceCatalog::PlayerAuthBase() {
-  const Text value = settings_.ReadValue(u"UerSetMeal", true);
+  const Text value = settings_.ReadValue(u"UerSetMeal", ValueCoding::Enciphered);
   std::lock_guard<std::mutex> lock(mutex_);
   return PlayerAuthEntry(value, serverIndex_);
 }

@@ -291,7 +291,9 @@ TEST_F(ServiceCatalogTest, StartReloadPostsWhenDone) {
 }
 
 TEST_F(ServiceCatalogTest, PlayerAuthBaseFollowsTheServerInUse) {
-  ASSERT_NE(settings().WriteValue(u"UerSetMeal", u"http://pa/<EOF><EOF>http://pc/<EOF>", false), 0);
+  ASSERT_NE(settings().WriteValue(u"UerSetMeal", u"http://pa/<EOF><EOF>http://pc/<EOF>",
+                                  ValueCoding::Enciphered),
+            0);
   http.Fail(u"http://a/");
   http.Fail(u"http://b/");
   http.Fail(u"http://c/");

@@ -15,7 +15,7 @@
 namespace kavrel {
 
 Text ReadStatisticsServerAddress(SettingsFile& settings) {
-  return settings.ReadValue(kStatisticsServerKey, true);
+  return settings.ReadValue(kStatisticsServerKey, ValueCoding::Enciphered);
 }
 
 std::int64_t ParseServerTime(TextView answer) {

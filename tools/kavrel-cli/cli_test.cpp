@@ -178,7 +178,7 @@ class CliRunTest : public ::testing::Test {
 
   void WriteServers(const Text& value) {
     SettingsFile settings(config);
-    ASSERT_TRUE(settings.WriteValue(u"ServerUrl", value, false));
+    ASSERT_TRUE(settings.WriteValue(u"ServerUrl", value, ValueCoding::Enciphered));
   }
   static void WriteLanguage(const Text& path, const std::string& networkError) {
     ASSERT_TRUE(WriteFileBytes(path, "<?xml version=\"1.0\" encoding=\"utf-8\"?><LANGUAGE><LOGIN_NETWORK_ERROR>" +

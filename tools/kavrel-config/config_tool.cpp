@@ -78,24 +78,24 @@ Outcome RunInit(SettingsFile& settings, const InitOptions& o) {
   const struct {
     const char16_t* key;
     Text value;
-    bool enciphered;
+    ValueCoding coding;
   } writes[] = {
-      {u"ServerUrl", JoinEntries(o.servers), true},
-      {u"UerSetMeal", JoinEntries(auth), true},
-      {u"BIServer", o.stats, true},
-      {u"HomePage", o.home, false},
-      {u"StorePage", o.store, false},
-      {u"ClientPage", o.client, false},
-      {u"FeedbackMail", o.feedback, false},
-      {u"PayForUrlAppStore", o.renew, false},
+      {u"ServerUrl", JoinEntries(o.servers), ValueCoding::Enciphered},
+      {u"UerSetMeal", JoinEntries(auth), ValueCoding::Enciphered},
+      {u"BIServer", o.stats, ValueCoding::Enciphered},
+      {u"HomePage", o.home, ValueCoding::Plain},
+      {u"StorePage", o.store, ValueCoding::Plain},
+      {u"ClientPage", o.client, ValueCoding::Plain},
+      {u"FeedbackMail", o.feedback, ValueCoding::Plain},
+      {u"PayForUrlAppStore", o.renew, ValueCoding::Plain},
   };
   for (const auto& w : writes) {
     // An empty value cannot be enciphered; written plain it reads as "not set"
-    // in both forms.
-    const bool plain = !w.enciphered || w.value.empty();
-    if (!settings.WriteValue(w.key, w.value, plain)) {
+    // in both codings.
+    const ValueCoding coding = w.value.empty() ? ValueCoding::Plain : w.coding;
+    if (!settings.WriteValue(w.key, w.value, coding)) {
       return Failed("cannot write " + TextToUtf8(w.key) + " to " + TextToUtf8(settings.Path()) +
-                    (plain ? "" : " (or the value is too long)"));
+                    (coding == ValueCoding::Plain ? "" : " (or the value is too long)"));
     }
   }
   return {};
@@ -134,11 +134,11 @@ Outcome Run(const std::vector<Text>& args, std::string& out) {
   }
 
   if (command == u"get" || command == u"set") {
-    bool plain = false;
+    ValueCoding coding = ValueCoding::Enciphered;
     std::vector<Text> positional;
     for (const Text& a : rest) {
       if (a == u"--plain") {
-        plain = true;
+        coding = ValueCoding::Plain;
       } else {
         positional.push_back(a);
       }
@@ -148,13 +148,15 @@ Outcome Run(const std::vector<Text>& args, std::string& out) {
       return BadUse(command == u"get" ? "usage: get KEY [--plain]" : "usage: set KEY VALUE [--plain]");
     if (positional[0].empty()) return BadUse("the key cannot be empty");
     if (command == u"get") {
-      out += TextToUtf8(settings().ReadValue(positional[0], !plain)) + "\n";
+      out += TextToUtf8(settings().ReadValue(positional[0], coding)) + "\n";
       return {};
     }
-    if (!plain && positional[1].empty()) return BadUse("an empty value is written with --plain");
-    if (!settings().WriteValue(positional[0], positional[1], plain)) {
-      return Failed("cannot write " + TextToUtf8(positional[0]) + " to " + TextToUtf8(settings().Path()) +
-                    (plain ? "" : " (or the value is too long to encipher)"));
+    if (coding == ValueCoding::Enciphered && positional[1].empty())
+      return BadUse("an empty value is written with --plain");
+    if (!settings().WriteValue(positional[0], positional[1], coding)) {
+      return Failed(
+          "cannot write " + TextToUtf8(positional[0]) + " to " + TextToUtf8(settings().Path()) +
+          (coding == ValueCoding::Plain ? "" : " (or the value is too long to encipher)"));
     }
     return {};
   }

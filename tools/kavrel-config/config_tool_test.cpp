@@ -46,10 +46,11 @@ TEST_F(ConfigToolTest, InitWritesACompleteFile) {
 
   // The client's own reader sees the same; page addresses are stored plain.
   SettingsFile settings(path);
-  EXPECT_EQ(settings.ReadValue(u"ServerUrl", true), u"http://a.test<EOF>http://b.test<EOF>");
-  EXPECT_EQ(settings.ReadValue(u"HomePage", false), u"http://home.test");
-  EXPECT_EQ(settings.ReadValue(u"FeedbackMail", false), u"help@tv.test");
-  EXPECT_EQ(settings.ReadValue(u"PayForUrlAppStore", false), u"http://pay.test");
+  EXPECT_EQ(settings.ReadValue(u"ServerUrl", ValueCoding::Enciphered),
+            u"http://a.test<EOF>http://b.test<EOF>");
+  EXPECT_EQ(settings.ReadValue(u"HomePage", ValueCoding::Plain), u"http://home.test");
+  EXPECT_EQ(settings.ReadValue(u"FeedbackMail", ValueCoding::Plain), u"help@tv.test");
+  EXPECT_EQ(settings.ReadValue(u"PayForUrlAppStore", ValueCoding::Plain), u"http://pay.test");
   EXPECT_EQ(GetProfileText(path, u"KAVREL", u"StorePage", u"absent"), u"");  // written, empty
   EXPECT_NE(GetProfileText(path, u"KAVREL", u"ServerUrl", u""), u"http://a.test<EOF>http://b.test<EOF>");
 }

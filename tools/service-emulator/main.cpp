@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   if (!configPath.empty()) {
     SettingsFile file(Utf8ToText(configPath));
     for (const auto& [key, value] : settings) {
-      if (!file.WriteValue(AsciiToText(key), Utf8ToText(value), /*plain=*/true)) {
+      if (!file.WriteValue(AsciiToText(key), Utf8ToText(value), ValueCoding::Plain)) {
         std::fprintf(stderr, "kavrel-service: cannot write %s\n", configPath.c_str());
         return 1;
       }

@@ -46,7 +46,8 @@ void FakeService::Fail(const char16_t* action) {
 }
 
 void FakeService::Start(const std::string& catalogueXml) {
-  settings_->WriteValue(u"UerSetMeal", u"http://pa/<EOF>http://pa/<EOF>http://pa/<EOF>", false);
+  settings_->WriteValue(u"UerSetMeal", u"http://pa/<EOF>http://pa/<EOF>http://pa/<EOF>",
+                        ValueCoding::Enciphered);
   Answer(u"pcAuth.action", "<auth><result>1</result><uuid>U1</uuid></auth>");
   if (catalogueXml.empty()) {
     Fail(u"pcTv.action");
