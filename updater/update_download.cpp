@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/platform/code_page.h"
+#include "common/text/decimal_text.h"
 #include "updater/path_folders.h"
 #include "updater/sha256.h"
 #include "updater/update_notices.h"
@@ -139,6 +140,9 @@ bool StatusIsOk(const std::string& header) {
          (code + 3 == line.size() || line[code + 3] == ' ');
 }
 
+// No file of an update is longer; a larger Content-Length is not believed.
+constexpr std::uint64_t kLongestFile = std::uint64_t{1} << 56;
+
 // The decimal number after the first "Content-Length:" (matched exactly, as
 // the header has always been read). False when absent or without digits.
 bool FindContentLength(const Text& header, std::int64_t& length) {
@@ -146,14 +150,10 @@ bool FindContentLength(const Text& header, std::int64_t& length) {
   if (at == Text::npos) return false;
   size_t i = at + 15;
   while (i < header.size() && (header[i] == u' ' || header[i] == u'\t')) ++i;
-  std::int64_t value = 0;
-  size_t digits = 0;
-  for (; i < header.size() && header[i] >= u'0' && header[i] <= u'9'; ++i, ++digits) {
-    if (value > (INT64_C(1) << 56)) return false;  // no file of an update is this big
-    value = value * 10 + (header[i] - u'0');
-  }
-  if (digits == 0) return false;
-  length = value;
+  std::uint64_t value = 0;
+  if (ReadDecimalDigits(TextView(header).substr(i), value) == 0) return false;
+  if (value > kLongestFile) return false;
+  length = static_cast<std::int64_t>(value);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "updater/update_files.h"
 
 #include "common/platform/files.h"
+#include "common/text/decimal_text.h"
 #include "common/text/format.h"
 #include "updater/file_replacement.h"
 #include "updater/path_folders.h"
@@ -10,27 +11,6 @@
 
 namespace kavrel {
 namespace {
-
-// Decimal text as a signed 64-bit number: leading blanks and a sign allowed,
-// reading stops at the first non-digit, no digits gives 0, overflow clamps.
-std::int64_t ParseLength(TextView text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\r' ||
-                             text[i] == u'\n'))
-    ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  std::uint64_t value = 0;
-  const std::uint64_t limit = static_cast<std::uint64_t>(INT64_MAX);
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    value = value * 10 + (text[i] - u'0');
-    if (value > limit) {
-      value = limit;
-      break;
-    }
-  }
-  return negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
-}
 
 Text JoinPath(const Text& folder, const Text& localPath, const Text& name) {
   const Text sep(1, PathSeparator());
@@ -76,7 +56,8 @@ void CUpdateFiles::LoadEntries(const std::vector<DescribedFile>& described) {
     for (const auto& [name, value] : children) {
       if (EqualsIgnoringAsciiCase(name, u"FileName")) file->fileName = value;
       else if (EqualsIgnoringAsciiCase(name, u"ProductVersion")) file->productVersion = value;
-      else if (EqualsIgnoringAsciiCase(name, u"Length")) file->length = ParseLength(value);
+      else if (EqualsIgnoringAsciiCase(name, u"Length"))
+        file->length = ReadDecimalInt64(value);
       else if (EqualsIgnoringAsciiCase(name, u"InstallDir")) file->installDir = value;
       else if (EqualsIgnoringAsciiCase(name, u"LocalPath")) file->localPath = value;
       else if (EqualsIgnoringAsciiCase(name, u"URL")) file->url = value;

@@ -2,7 +2,6 @@
 // emulator runs as a program of its own, so these tests run natively and as
 // a Windows program under Wine alike (WinINet, Windows paths and times).
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "client/ads/ad_manager.h"
 #include "client/foundation/settings_file.h"
 #include "common/platform/files.h"
+#include "common/text/decimal_text.h"
 #include "tools/service-emulator/harness/emulator_process.h"
 
 namespace kavrel {
@@ -207,7 +207,7 @@ TEST_F(AdEmulatorTest, PackagesAcrossRuns) {
   EXPECT_EQ(current_[0].id, u"s1");
   EXPECT_EQ(current_[0].type, u"2");
   EXPECT_EQ(current_[0].showTime, u"15");
-  EXPECT_GT(ReadAdNumber(current_[0].endTime), 1700000000);
+  EXPECT_GT(ReadDecimalInt64(current_[0].endTime), 1700000000);
   EXPECT_EQ(current_[0].feelTimes.size(), 2u);
   const auto ready = target_->MessagesOf(WM_AD_READY);
   ASSERT_FALSE(ready.empty());

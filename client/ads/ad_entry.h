@@ -34,9 +34,4 @@ struct AdEntry {
   std::vector<AdFeelTime> feelTimes;
 };
 
-// A catalogue number read as a signed 64-bit decimal: optional leading
-// blanks and sign, then digits up to the first other character; empty or
-// digitless reads as 0 and values past the range stop at its ends.
-std::int64_t ReadAdNumber(TextView text);
-
 }  // namespace kavrel

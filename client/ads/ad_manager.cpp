@@ -13,6 +13,7 @@
 #include "common/platform/files.h"
 #include "common/platform/http_session.h"
 #include "common/platform/program_folder.h"
+#include "common/text/decimal_text.h"
 #include "common/text/format.h"
 #include "common/xml/xml_document.h"
 
@@ -380,7 +381,7 @@ void CAdManager::Work::AdFetchThread() {
 }
 
 void CAdManager::Work::UpdateFixedAd(const Text& installedTime, const AdEntry& entry) {
-  if (ReadAdNumber(entry.modifyTime) <= ReadAdNumber(installedTime) || Stopping()) return;
+  if (ReadDecimalInt64(entry.modifyTime) <= ReadDecimalInt64(installedTime) || Stopping()) return;
   if (entry.type == u"1") {
     settings_.WriteValue(entry.key, entry.pagePath, ValueCoding::Enciphered);
     return;
@@ -414,7 +415,7 @@ void CAdManager::Work::UpdateSendAds() {
     // failed); one whose page is gone (its folder was pruned while a
     // catalogue without it was in force) must come again.
     if (saved != savedSendList_.end() && !saved->modifyTime.empty() &&
-        ReadAdNumber(saved->modifyTime) >= ReadAdNumber(entry.modifyTime) &&
+        ReadDecimalInt64(saved->modifyTime) >= ReadDecimalInt64(entry.modifyTime) &&
         FileExists(programFolder_ + saved->pagePath)) {
       std::lock_guard<std::mutex> lock(mutex_);
       entry.pagePath = programFolder_ + saved->pagePath;

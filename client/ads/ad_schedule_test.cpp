@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 namespace kavrel {
 namespace {
 
@@ -89,25 +87,6 @@ TEST(AdScheduleTest, EndTimeDecidesWhetherAnEntryFires) {
     EXPECT_EQ(RunSchedulePass(entries, clock, target), c.fired) << TextToUtf8(c.endTime);
     EXPECT_EQ(target.Messages().size(), static_cast<std::size_t>(c.fired));
   }
-}
-
-TEST(AdNumberTest, ReadsLikeASigned64BitDecimal) {
-  const struct {
-    Text text;
-    std::int64_t value;
-  } kCases[] = {
-      {u"", 0},
-      {u"abc", 0},
-      {u"  42", 42},
-      {u"+7", 7},
-      {u"-12x3", -12},
-      {u"20261211153000", 20261211153000},
-      {u"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
-      {u"99999999999999999999", std::numeric_limits<std::int64_t>::max()},
-      {u"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
-      {u"-99999999999999999999", std::numeric_limits<std::int64_t>::min()},
-  };
-  for (const auto& c : kCases) EXPECT_EQ(ReadAdNumber(c.text), c.value) << TextToUtf8(c.text);
 }
 
 }  // namespace

@@ -62,19 +62,4 @@ bool HttpGetRaw(const Text& url, Text& answer, Text& error, std::uint32_t connec
   return true;
 }
 
-std::int32_t AnswerInteger(TextView text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  std::int64_t value = 0;
-  const std::int64_t limit = negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
-                                      : std::numeric_limits<std::int32_t>::max();
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    value = value * 10 + (text[i] - u'0');
-    if (value > limit) value = limit;  // keeps the value small; the result is the limit
-  }
-  return static_cast<std::int32_t>(negative ? -value : value);
-}
-
 }  // namespace kavrel

@@ -37,9 +37,4 @@ bool HttpGetRaw(const Text& url, Text& answer, Text& error,
                 std::uint32_t connectTimeoutMs = kServiceConnectTimeoutMs,
                 std::uint32_t connectRetries = kServiceConnectRetries, unsigned codePage = kCodePageAnsi);
 
-// An integer of an answer: leading white space, an optional sign, then the
-// digits up to the first other character; no digits give 0, values beyond
-// the 32-bit signed range give the nearest limit.
-std::int32_t AnswerInteger(TextView text);
-
 }  // namespace kavrel

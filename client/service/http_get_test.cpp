@@ -84,19 +84,5 @@ TEST_F(HttpGetTest, RawDecodesAnsiAndReadsOnce) {
   EXPECT_EQ(answer.find(u"TAIL"), Text::npos);
 }
 
-TEST(AnswerIntegerTest, ReadsLikeTheServiceWritesThem) {
-  struct Case {
-    const char16_t* text;
-    std::int32_t value;
-  } cases[] = {
-      {u"1", 1},          {u"  -5", -5},       {u"+7x", 7},
-      {u"\t\n42 3", 42},  {u"", 0},            {u"abc", 0},
-      {u"-", 0},          {u"2147483647", 2147483647},
-      {u"2147483648", 2147483647},             {u"-2147483648", -2147483647 - 1},
-      {u"-99999999999999999999", -2147483647 - 1},
-  };
-  for (const Case& c : cases) EXPECT_EQ(AnswerInteger(c.text), c.value) << TextToUtf8(c.text);
-}
-
 }  // namespace
 }  // namespace kavrel

@@ -12,6 +12,7 @@
 #include "common/platform/code_page.h"
 #include "common/platform/http_session.h"
 #include "common/platform/message_target.h"
+#include "common/text/decimal_text.h"
 #include "common/text/format.h"
 #include "common/text/text_table.h"
 #include "common/xml/xml_document.h"
@@ -187,9 +188,9 @@ void LoginSession::ParseLoginAnswer(const Text& answer) {
   XmlDocument doc(answer);
   if (!doc.FindElement()) return;
   // Each lookup continues after the child found before it.
-  if (doc.FindChildElement(u"status")) status = AnswerInteger(doc.ChildElementText());
-  if (doc.FindChildElement(u"frequency")) frequency = AnswerInteger(doc.ChildElementText());
-  if (doc.FindChildElement(u"outRule")) outRule = AnswerInteger(doc.ChildElementText());
+  if (doc.FindChildElement(u"status")) status = ReadDecimalInt32(doc.ChildElementText());
+  if (doc.FindChildElement(u"frequency")) frequency = ReadDecimalInt32(doc.ChildElementText());
+  if (doc.FindChildElement(u"outRule")) outRule = ReadDecimalInt32(doc.ChildElementText());
   if (doc.FindChildElement(u"appUser")) appUser = EncodeAppUser(doc.ChildElementText());
   if (doc.FindChildElement(u"appCode")) appCode = doc.ChildElementText();
   if (doc.FindChildElement(u"appUn")) appUn = doc.ChildElementText();
@@ -245,7 +246,7 @@ bool LoginSession::Logout(Text& error) {
   }
   XmlDocument doc(answer);
   if (doc.FindElement() && doc.FindChildElement(u"status"))
-    logoutStatus = AnswerInteger(doc.ChildElementText());
+    logoutStatus = ReadDecimalInt32(doc.ChildElementText());
   switch (logoutStatus) {
     case 1:
       error = LookupText(u"LOGIN_LOGOUT_OK");
@@ -284,7 +285,7 @@ int LoginSession::Pulse(Text& error) {
   if (HttpGetText(url, answer, error)) {
     XmlDocument doc(answer);
     doc.FindElement();
-    if (doc.FindChildElement(u"status")) pulseStatus = AnswerInteger(doc.ChildElementText());
+    if (doc.FindChildElement(u"status")) pulseStatus = ReadDecimalInt32(doc.ChildElementText());
     if (doc.FindChildElement(u"time"))
       pulseTime = doc.ChildElementText();
     else

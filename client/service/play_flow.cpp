@@ -6,6 +6,7 @@
 #include "client/service/http_get.h"
 #include "client/service/login_session.h"
 #include "client/service/service_endpoint.h"
+#include "common/text/decimal_text.h"
 #include "common/text/format.h"
 #include "common/text/text_table.h"
 #include "common/xml/xml_document.h"
@@ -15,9 +16,6 @@ namespace kavrel {
 namespace {
 
 constexpr char16_t kEndDateFormat[] = u"%04d-%02d-%02d %02d:%02d";
-
-bool IsSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 Text Lookup(const char16_t* key) { return TextTable::Instance().Lookup(key); }
 
@@ -33,7 +31,7 @@ FeeAnswer ReadFeeAnswer(const Text& answer) {
   XmlDocument doc(answer);
   if (!doc.FindElement()) return fee;
   // Each lookup continues after the child found before it.
-  if (doc.FindChildElement(u"status")) fee.status = AnswerInteger(doc.ChildElementText());
+  if (doc.FindChildElement(u"status")) fee.status = ReadDecimalInt32(doc.ChildElementText());
   if (doc.FindChildElement(u"url")) fee.url = doc.ChildElementText();
   if (doc.FindChildElement(u"time")) fee.time = doc.ChildElementText();
   return fee;
@@ -42,41 +40,6 @@ FeeAnswer ReadFeeAnswer(const Text& answer) {
 Text FeeCheckUrl(const Text& server, const Text& uuid, const Channel& channel, const Text& mac) {
   return FormatText(endpoint::kFeeCheck, server, uuid, channel.classifyCode, channel.code, channel.id,
                     channel.resId, mac);
-}
-
-std::int64_t RemainingMilliseconds(TextView text) {
-  std::size_t i = 0;
-  while (i < text.size() && IsSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  // Accumulated as a negative number, whose range reaches the lowest limit.
-  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-  std::int64_t value = 0;
-  bool saturated = false;
-  for (; i < text.size() && IsDigit(text[i]); ++i) {
-    const int digit = text[i] - u'0';
-    if (saturated) continue;
-    if (value < (kMin + digit) / 10) {
-      saturated = true;
-      value = kMin;
-    } else {
-      value = value * 10 - digit;
-    }
-  }
-  if (negative) return value;
-  if (value == kMin) return std::numeric_limits<std::int64_t>::max();
-  return -value;
-}
-
-std::uint64_t ChannelKeyNumber(TextView key) {
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  std::uint64_t value = 0;
-  for (char16_t c : key) {
-    if (!IsDigit(c)) break;
-    const unsigned digit = c - u'0';
-    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
-  }
-  return value;
 }
 
 ExpiryWarnings& ExpiryWarnings::Instance() {
@@ -88,7 +51,7 @@ ExpiryWarnings::ExpiryWarnings(const Clock& clock) : clock_(clock) {}
 
 ExpiryWarnings::Decision ExpiryWarnings::Examine(const Text& channelKey, TextView remainingMs) {
   Decision decision;
-  const std::int64_t remaining = RemainingMilliseconds(remainingMs);
+  const std::int64_t remaining = ReadDecimalInt64(remainingMs);
   // Whole seconds of the remaining time; the end is kept within the range
   // of the clock's seconds whatever the service sent.
   const std::int64_t now = clock_.Now();
@@ -116,7 +79,8 @@ std::optional<ExpiryBalloon> ExpiryWarnings::Balloon(const Text& channelKey, Tex
   ExpiryBalloon balloon;
   balloon.title = Lookup(u"CHANNEL_WILL_LIMIT");
   balloon.body = FormatText(Lookup(u"CHANNEL_LIMIT_DATE"), decision.endDate);
-  balloon.clickParam = ChannelKeyNumber(channelKey);
+  // The key's leading digits; the main window ignores the value on the click.
+  ReadDecimalDigits(channelKey, balloon.clickParam);
   return balloon;
 }
 
@@ -213,7 +177,7 @@ PulseDecision SessionPulse::Run(const Text& playingChannelKey) {
       if (!channel || channel->isCharge == 0) break;
       // No time left (an empty or unreadable time reads as none): stop. A
       // negative time is a period that has ended as well.
-      if (RemainingMilliseconds(session_.PulseTime()) <= 0) {
+      if (ReadDecimalInt64(session_.PulseTime()) <= 0) {
         decision.stopPlayback = true;
         break;
       }

@@ -67,21 +67,12 @@ FeeAnswer ReadFeeAnswer(const Text& answer);
 // resId.
 Text FeeCheckUrl(const Text& server, const Text& uuid, const Channel& channel, const Text& mac);
 
-// A remaining time text in milliseconds: leading white space, an optional
-// sign, then the digits up to the first other character; no digits give 0;
-// values beyond 64 bits give the nearest limit.
-std::int64_t RemainingMilliseconds(TextView text);
-
-// A channel key read as a number for the expiry balloon's click parameter:
-// its leading decimal digits, saturating at the largest 64-bit value; 0
-// when it starts with no digit. The main window ignores it on the click.
-std::uint64_t ChannelKeyNumber(TextView key);
-
 // What the tray balloon of an ending paid period shows.
 struct ExpiryBalloon {
   Text title;                   // the text of "CHANNEL_WILL_LIMIT"
   Text body;                    // "CHANNEL_LIMIT_DATE" with the end date
-  std::uint64_t clickParam = 0; // wParam of WM_OPEN_RENEW_PAGE on a click
+  std::uint64_t clickParam = 0;  // wParam of WM_OPEN_RENEW_PAGE on a click: the
+                                 // channel key's leading digits, saturated
 };
 
 // The process-wide record of the channels examined, and the rule that

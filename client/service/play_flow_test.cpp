@@ -227,35 +227,26 @@ TEST(ExpiryWarningsTest, FirstExaminationDecides) {
 TEST(ExpiryWarningsTest, KeysBeyondThirtyTwoBitsStayApart) {
   ManualClock clock(UtcSecondsOf(2026, 6, 1, 0, 0, 0));
   ExpiryWarnings warnings(clock);
-  for (const char16_t* key : {u"42949672961", u"42949672962", u"2147483647", u"2147483648",
-                              u"18446744073709551616", u"18446744073709551617"}) {
-    std::optional<ExpiryBalloon> balloon = warnings.Balloon(key, u"3600000");
-    ASSERT_TRUE(balloon) << TextToUtf8(key);
-    EXPECT_FALSE(warnings.Balloon(key, u"3600000")) << TextToUtf8(key);
-  }
-  EXPECT_EQ(ChannelKeyNumber(u"42949672961"), 42949672961u);
-  EXPECT_EQ(ChannelKeyNumber(u"18446744073709551617"), std::numeric_limits<std::uint64_t>::max());
-  EXPECT_EQ(ChannelKeyNumber(u"12ab3"), 12u);
-  EXPECT_EQ(ChannelKeyNumber(u"x1"), 0u);
-}
-
-TEST(RemainingMillisecondsTest, ReadsLeadingInteger) {
+  constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
   const struct {
-    const char16_t* text;
-    std::int64_t value;
+    const char16_t* key;
+    std::uint64_t clickParam;
   } cases[] = {
-      {u"", 0},
-      {u"abc", 0},
-      {u"  259200000", 259200000},
-      {u"-5", -5},
-      {u"+7x", 7},
-      {u"5000000000", 5000000000},  // beyond 32 bits
-      {u"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
-      {u"9223372036854775808", std::numeric_limits<std::int64_t>::max()},
-      {u"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
-      {u"-99999999999999999999", std::numeric_limits<std::int64_t>::min()},
+      {u"42949672961", 42949672961u},
+      {u"42949672962", 42949672962u},
+      {u"2147483647", 2147483647u},
+      {u"2147483648", 2147483648u},
+      {u"18446744073709551616", kSaturated},
+      {u"18446744073709551617", kSaturated},
+      {u"12ab3", 12u},
+      {u"x1", 0u},
   };
-  for (const auto& c : cases) EXPECT_EQ(RemainingMilliseconds(c.text), c.value) << TextToUtf8(c.text);
+  for (const auto& c : cases) {
+    std::optional<ExpiryBalloon> balloon = warnings.Balloon(c.key, u"3600000");
+    ASSERT_TRUE(balloon) << TextToUtf8(c.key);
+    EXPECT_EQ(balloon->clickParam, c.clickParam) << TextToUtf8(c.key);
+    EXPECT_FALSE(warnings.Balloon(c.key, u"3600000")) << TextToUtf8(c.key);
+  }
 }
 
 TEST(PulsePeriodTest, FallsBackWithoutAFrequency) {

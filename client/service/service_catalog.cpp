@@ -9,6 +9,7 @@
 #include "client/service/server_list.h"
 #include "client/service/service_endpoint.h"
 #include "common/platform/message_target.h"
+#include "common/text/decimal_text.h"
 #include "common/text/format.h"
 #include "common/xml/xml_document.h"
 
@@ -106,7 +107,7 @@ bool ServiceCatalog::AuthorizeDevice() {
   XmlDocument doc(answer);
   std::lock_guard<std::mutex> lock(mutex_);
   if (doc.FindElement()) {
-    if (doc.FindChildElement(u"result")) authResult_ = AnswerInteger(doc.ChildElementText());
+    if (doc.FindChildElement(u"result")) authResult_ = ReadDecimalInt32(doc.ChildElementText());
     if (doc.FindChildElement(u"uuid")) uuid_ = doc.ChildElementText();
   }
   return authResult_ == kAuthorised;
@@ -131,7 +132,7 @@ ParsedCatalog ParseCatalog(const Text& answer) {
     if (group.name.empty()) continue;
     group.id = doc.ChildAttributeValue(u"id");
     if (group.id.empty()) continue;
-    group.isGroup = AnswerInteger(doc.ChildAttributeValue(u"isGroup"));
+    group.isGroup = ReadDecimalInt32(doc.ChildAttributeValue(u"isGroup"));
     group.classifyCode = doc.ChildAttributeValue(u"classifyCode");
     parsed.groups.push_back(std::make_shared<const ChannelGroup>(group));
 
@@ -153,7 +154,7 @@ ParsedCatalog ParseCatalog(const Text& answer) {
                             read(u"status", channel.status) && read(u"isCharge", isCharge);
       doc.LeaveElement();
       if (!complete) continue;
-      channel.isCharge = AnswerInteger(isCharge);
+      channel.isCharge = ReadDecimalInt32(isCharge);
       channel.key = channel.id + channel.resId;
       parsed.channels.push_back(std::make_shared<const Channel>(std::move(channel)));
     }

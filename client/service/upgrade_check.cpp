@@ -1,9 +1,10 @@
 #include "client/service/upgrade_check.h"
 
 #include "client/service/http_get.h"
-#include "client/service/service_messages.h"
 #include "client/service/service_endpoint.h"
+#include "client/service/service_messages.h"
 #include "common/platform/message_target.h"
+#include "common/text/decimal_text.h"
 #include "common/text/format.h"
 #include "common/xml/xml_document.h"
 
@@ -79,7 +80,8 @@ void UpgradeCheck::Run() {
     if (doc.FindElement(u"result")) {
       if (doc.FindChildElement(u"version")) version_ = doc.ChildElementText();
       if (doc.FindChildElement(u"upgradeMsg")) upgradeMsg_ = doc.ChildElementText();
-      if (doc.FindChildElement(u"forceUpgrade")) forceUpgrade_ = AnswerInteger(doc.ChildElementText());
+      if (doc.FindChildElement(u"forceUpgrade"))
+        forceUpgrade_ = ReadDecimalInt32(doc.ChildElementText());
     }
     newerAvailable_ = IsNewerVersion(currentVersion_, version_);
     newer = newerAvailable_ && !stopping_;

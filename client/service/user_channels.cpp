@@ -10,6 +10,7 @@
 #include "client/service/service_endpoint.h"
 #include "client/service/service_messages.h"
 #include "common/platform/message_target.h"
+#include "common/text/decimal_text.h"
 #include "common/text/format.h"
 #include "common/text/text_table.h"
 #include "common/xml/xml_document.h"
@@ -38,8 +39,9 @@ std::vector<UserChannelRecord> ParseUserChannels(const Text& answer, const Clock
     record.index = index++;
     // Each lookup continues after the one before: the order is binding.
     if (doc.FindChildElement(u"name")) record.name = doc.ChildElementText();
-    if (doc.FindChildElement(u"isCharge")) record.isCharge = AnswerInteger(doc.ChildElementText());
-    if (doc.FindChildElement(u"time")) record.time = AnswerInteger(doc.ChildElementText());
+    if (doc.FindChildElement(u"isCharge"))
+      record.isCharge = ReadDecimalInt32(doc.ChildElementText());
+    if (doc.FindChildElement(u"time")) record.time = ReadDecimalInt32(doc.ChildElementText());
     doc.LeaveElement();
     record.expiryText = record.isCharge ? ExpiryText(record.time, clock) : endless;
     records.push_back(std::move(record));

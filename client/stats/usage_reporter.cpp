@@ -11,37 +11,12 @@
 #include "common/platform/code_page.h"
 #include "common/platform/http_session.h"
 #include "common/platform/stream_socket.h"
+#include "common/text/decimal_text.h"
 
 namespace kavrel {
 
 Text ReadStatisticsServerAddress(SettingsFile& settings) {
   return settings.ReadValue(kStatisticsServerKey, ValueCoding::Enciphered);
-}
-
-std::int64_t ParseServerTime(TextView answer) {
-  std::size_t i = 0;
-  while (i < answer.size() && (answer[i] == u' ' || (answer[i] >= u'\t' && answer[i] <= u'\r')))
-    ++i;
-  bool negative = false;
-  if (i < answer.size() && (answer[i] == u'+' || answer[i] == u'-')) {
-    negative = answer[i] == u'-';
-    ++i;
-  }
-  // Accumulate as a negative number, whose range is one larger.
-  constexpr std::int64_t kMin = INT64_MIN;
-  std::int64_t value = 0;
-  bool saturated = false;
-  for (; i < answer.size() && answer[i] >= u'0' && answer[i] <= u'9'; ++i) {
-    const int digit = answer[i] - u'0';
-    if (value < (kMin + digit) / 10) {
-      saturated = true;
-      break;
-    }
-    value = value * 10 - digit;
-  }
-  if (saturated) return negative ? INT64_MIN : INT64_MAX;
-  if (negative) return value;
-  return value == INT64_MIN ? INT64_MAX : -value;
 }
 
 std::int64_t TimeOffsetFromServerTime(std::int64_t serverMilliseconds, std::int64_t localNow) {
@@ -93,7 +68,7 @@ std::int64_t UsageReporter::QueryTimeOffset(const Text& serverAddress) {
   Text answer = BytesToText(bytes, kCodePageUtf8);
   const std::size_t nul = answer.find(u'\0');
   if (nul != Text::npos) answer.resize(nul);
-  return TimeOffsetFromServerTime(ParseServerTime(answer), clock_.Now());
+  return TimeOffsetFromServerTime(ReadDecimalInt64(answer), clock_.Now());
 }
 
 void UsageReporter::RecordLaunchTiming(bool signal) {

@@ -79,11 +79,6 @@ constexpr std::uint32_t kStatisticsReceiveTimeoutMs = 2000;
 constexpr std::uint32_t kExitSaveBoundMs = 400;
 constexpr std::uint32_t kAbandonGraceMs = 100;
 
-// The answer of "/getTime" as a decimal number: leading white space and a
-// sign allowed, reading stops at the first other character, out-of-range
-// values saturate; 0 when there is no number.
-std::int64_t ParseServerTime(TextView answer);
-
 // Server time minus local time, in whole seconds, from the server's time in
 // milliseconds; 0 (unknown) when the answer is not a positive number.
 std::int64_t TimeOffsetFromServerTime(std::int64_t serverMilliseconds, std::int64_t localNow);
