@@ -11,7 +11,6 @@ constexpr int kComboArrowRows = 4;
 
 }  // namespace
 
-
 CComboUI::CComboUI() {
   bkColor_ = 0xFFFFFFFFu;
   textPadding_ = UiRect{4, 0, 16, 0};
@@ -44,7 +43,10 @@ bool CComboUI::AddAt(CControlUI* control, int index) {
     curSel_ = at;
     skinSel_ = -1;
   }
-  if (auto* row = dynamic_cast<CListElementUI*>(control)) row->SetSelectedState(at == curSel_);
+  if (auto* row = dynamic_cast<CListElementUI*>(control)) {
+    row->SetOwner(this);
+    row->SetSelectedState(at == curSel_);
+  }
   return true;
 }
 
@@ -65,6 +67,11 @@ void CComboUI::RemoveAll() {
   CContainerUI::RemoveAll();
 }
 
+void CComboUI::RowPressed(CListElementUI* row, bool) {
+  SelectItem(row->GetIndex(), false);
+  SetDropped(false);
+}
+
 void CComboUI::Activate() {
   if (!enabled_) return;
   if (manager_) manager_->ShowDropDown(this);
@@ -73,21 +80,10 @@ void CComboUI::Activate() {
 bool CComboUI::SetAttribute(TextView name, TextView value) {
   if (name == u"dropboxsize")
     return ApplyParsed<UiSize>(value, ParseUiSize, [this](UiSize s) { SetDropBoxSize(s); });
-  if (name == u"itemheight")
-    return ApplyInt(value, [this](int v) {
-      if (v > 0) info_.itemHeight = v;
-    });
-  if (name == u"itemtextcolor")
-    return ApplyColor(value, [this](UiColor c) { info_.itemTextColor = c; });
-  if (name == u"itembkcolor")
-    return ApplyColor(value, [this](UiColor c) { info_.itemBkColor = c; });
-  if (name == u"itemhotbkcolor")
-    return ApplyColor(value, [this](UiColor c) { info_.hotBkColor = c; });
-  if (name == u"itemselectedbkcolor")
-    return ApplyColor(value, [this](UiColor c) { info_.selectedBkColor = c; });
-  if (name == u"itemselectedtextcolor")
-    return ApplyColor(value, [this](UiColor c) { info_.selectedTextColor = c; });
-  if (name == u"itemfont") return ApplyInt(value, [this](int v) { info_.itemFont = v; });
+  if (const std::optional<bool> read = info_.SetAttribute(name, value)) {
+    if (*read) Invalidate();
+    return *read;
+  }
   if (name == u"selectedid") {
     // Rows come after the attribute: the row is selected when it is added.
     return ApplyInt(value, [this](int v) {

@@ -7,7 +7,7 @@ namespace kavrel {
 // A combo box: a field showing the selected row and a drop-down list of
 // rows. The rows stay children of the combo box; the drop-down window shows
 // them while it is open.
-class CComboUI : public CContainerUI {
+class CComboUI : public CContainerUI, public IListOwnerUI {
  public:
   CComboUI();
   TextView GetClass() const override { return u"ComboUI"; }
@@ -17,8 +17,14 @@ class CComboUI : public CContainerUI {
   int GetItemCount() const { return GetCount(); }
   const UiSize& GetDropBoxSize() const { return dropBoxSize_; }
   void SetDropBoxSize(UiSize s) { dropBoxSize_ = s; }
+  // The rows' look: the same item attributes as a list's.
   UiListInfo& GetListInfo() { return info_; }
-  const UiListInfo& GetListInfo() const { return info_; }
+  const UiListInfo& GetListInfo() const override { return info_; }
+  CControlUI* GetOwnerControl() override { return this; }
+  IListCallbackUI* GetTextCallback() const override { return nullptr; }
+  int GetRowIndex(const CControlUI* row) const override { return GetItemIndex(row); }
+  // A row chosen in the drop-down becomes the selection and closes it.
+  void RowPressed(CListElementUI* row, bool doubleClick) override;
   // A row inserted above the selection keeps the same row selected; the
   // row the skin's "selectedid" names is selected (without a
   // notification) when it is added.

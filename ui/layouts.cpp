@@ -6,79 +6,98 @@
 
 namespace kavrel {
 
+namespace {
 
-void CVerticalLayoutUI::LayoutChildren(const UiRect& area) {
-  std::vector<CControlUI*> flow;
-  int used = 0;
-  int autoCount = 0;
-  for (CControlUI* child : items_) {
-    if (!child->IsVisible() || PlaceOutsideFlow(child, area)) continue;
-    flow.push_back(child);
-    used += child->GetPadding().top + child->GetPadding().bottom;
-    if (child->GetFixedHeight() > 0) {
-      used += ClampToLimits(child->GetFixedHeight(), child->GetMinHeight(), child->GetMaxHeight());
-    } else {
-      ++autoCount;
-    }
-  }
-  if (flow.size() > 1) used += childPadding_ * static_cast<int>(flow.size() - 1);
-  int remaining = std::max(0, area.Height() - used);
-  int y = area.top;
-  int autoSeen = 0;
-  for (CControlUI* child : flow) {
-    const UiRect& p = child->GetPadding();
-    int h;
-    if (child->GetFixedHeight() > 0) {
-      h = ClampToLimits(child->GetFixedHeight(), child->GetMinHeight(), child->GetMaxHeight());
-    } else {
-      ++autoSeen;
-      int share = remaining / autoCount;
-      if (autoSeen == autoCount) share = remaining - share * (autoCount - 1);
-      h = ClampToLimits(share, child->GetMinHeight(), child->GetMaxHeight());
-    }
-    int w = child->GetFixedWidth() > 0 ? child->GetFixedWidth() : area.Width() - p.left - p.right;
-    w = ClampToLimits(w, child->GetMinWidth(), child->GetMaxWidth());
-    UiRect r{area.left + p.left, y + p.top, area.left + p.left + w, y + p.top + h};
-    child->Arrange(r);
-    y = r.bottom + p.bottom + childPadding_;
-  }
+// One axis of a stack: the rectangle edges and the control sizes along it
+// and across it, so one routine lays out both kinds of stack.
+struct StackAxis {
+  int UiRect::*lead;
+  int UiRect::*trail;
+  int UiRect::*crossLead;
+  int UiRect::*crossTrail;
+  int (CControlUI::*fixed)() const;
+  int (CControlUI::*minimum)() const;
+  int (CControlUI::*maximum)() const;
+  int (CControlUI::*crossFixed)() const;
+  int (CControlUI::*crossMinimum)() const;
+  int (CControlUI::*crossMaximum)() const;
+};
+
+constexpr StackAxis kVerticalAxis{&UiRect::top,
+                                  &UiRect::bottom,
+                                  &UiRect::left,
+                                  &UiRect::right,
+                                  &CControlUI::GetFixedHeight,
+                                  &CControlUI::GetMinHeight,
+                                  &CControlUI::GetMaxHeight,
+                                  &CControlUI::GetFixedWidth,
+                                  &CControlUI::GetMinWidth,
+                                  &CControlUI::GetMaxWidth};
+
+constexpr StackAxis kHorizontalAxis{&UiRect::left,
+                                    &UiRect::right,
+                                    &UiRect::top,
+                                    &UiRect::bottom,
+                                    &CControlUI::GetFixedWidth,
+                                    &CControlUI::GetMinWidth,
+                                    &CControlUI::GetMaxWidth,
+                                    &CControlUI::GetFixedHeight,
+                                    &CControlUI::GetMinHeight,
+                                    &CControlUI::GetMaxHeight};
+
+// The fixed size along the axis within the child's limits; 0 when the
+// child takes a share instead.
+int FixedAlong(const StackAxis& axis, const CControlUI* child) {
+  const int fixed = (child->*axis.fixed)();
+  if (fixed <= 0) return 0;
+  return ClampToLimits(fixed, (child->*axis.minimum)(), (child->*axis.maximum)());
 }
 
-void CHorizontalLayoutUI::LayoutChildren(const UiRect& area) {
+}  // namespace
+
+void CStackLayoutUI::LayoutChildren(const UiRect& area) {
+  const StackAxis& axis = axis_ == Axis::kVertical ? kVerticalAxis : kHorizontalAxis;
   std::vector<CControlUI*> flow;
   int used = 0;
   int autoCount = 0;
   for (CControlUI* child : items_) {
     if (!child->IsVisible() || PlaceOutsideFlow(child, area)) continue;
     flow.push_back(child);
-    used += child->GetPadding().left + child->GetPadding().right;
-    if (child->GetFixedWidth() > 0) {
-      used += ClampToLimits(child->GetFixedWidth(), child->GetMinWidth(), child->GetMaxWidth());
+    const UiRect& p = child->GetPadding();
+    used += p.*axis.lead + p.*axis.trail;
+    if ((child->*axis.fixed)() > 0) {
+      used += FixedAlong(axis, child);
     } else {
       ++autoCount;
     }
   }
   if (flow.size() > 1) used += childPadding_ * static_cast<int>(flow.size() - 1);
-  int remaining = std::max(0, area.Width() - used);
-  int x = area.left;
+  const int remaining = std::max(0, area.*axis.trail - area.*axis.lead - used);
+  int at = area.*axis.lead;
   int autoSeen = 0;
   for (CControlUI* child : flow) {
     const UiRect& p = child->GetPadding();
-    int w;
-    if (child->GetFixedWidth() > 0) {
-      w = ClampToLimits(child->GetFixedWidth(), child->GetMinWidth(), child->GetMaxWidth());
+    int along;
+    if ((child->*axis.fixed)() > 0) {
+      along = FixedAlong(axis, child);
     } else {
       ++autoSeen;
       int share = remaining / autoCount;
       if (autoSeen == autoCount) share = remaining - share * (autoCount - 1);
-      w = ClampToLimits(share, child->GetMinWidth(), child->GetMaxWidth());
+      along = ClampToLimits(share, (child->*axis.minimum)(), (child->*axis.maximum)());
     }
-    int h =
-        child->GetFixedHeight() > 0 ? child->GetFixedHeight() : area.Height() - p.top - p.bottom;
-    h = ClampToLimits(h, child->GetMinHeight(), child->GetMaxHeight());
-    UiRect r{x + p.left, area.top + p.top, x + p.left + w, area.top + p.top + h};
+    const int crossRoom =
+        area.*axis.crossTrail - area.*axis.crossLead - p.*axis.crossLead - p.*axis.crossTrail;
+    const int across =
+        ClampToLimits((child->*axis.crossFixed)() > 0 ? (child->*axis.crossFixed)() : crossRoom,
+                      (child->*axis.crossMinimum)(), (child->*axis.crossMaximum)());
+    UiRect r;
+    r.*axis.lead = at + p.*axis.lead;
+    r.*axis.trail = r.*axis.lead + along;
+    r.*axis.crossLead = area.*axis.crossLead + p.*axis.crossLead;
+    r.*axis.crossTrail = r.*axis.crossLead + across;
     child->Arrange(r);
-    x = r.right + p.right + childPadding_;
+    at = r.*axis.trail + p.*axis.trail + childPadding_;
   }
 }
 

@@ -6,20 +6,32 @@
 
 namespace kavrel {
 
-class CVerticalLayoutUI : public CContainerUI {
+// Stacks the flowing children along one axis: fixed sizes (within their
+// limits) first, then what is left shared equally among the others, the
+// last taking the remainder; across the axis each child fills the layout
+// unless it has a fixed size. Padding and childpadding keep their room.
+class CStackLayoutUI : public CContainerUI {
  public:
-  TextView GetClass() const override { return u"VerticalLayoutUI"; }
+  enum class Axis { kVertical, kHorizontal };
 
  protected:
+  explicit CStackLayoutUI(Axis axis) : axis_(axis) {}
   void LayoutChildren(const UiRect& area) override;
+
+ private:
+  Axis axis_;
 };
 
-class CHorizontalLayoutUI : public CContainerUI {
+class CVerticalLayoutUI : public CStackLayoutUI {
  public:
-  TextView GetClass() const override { return u"HorizontalLayoutUI"; }
+  CVerticalLayoutUI() : CStackLayoutUI(Axis::kVertical) {}
+  TextView GetClass() const override { return u"VerticalLayoutUI"; }
+};
 
- protected:
-  void LayoutChildren(const UiRect& area) override;
+class CHorizontalLayoutUI : public CStackLayoutUI {
+ public:
+  CHorizontalLayoutUI() : CStackLayoutUI(Axis::kHorizontal) {}
+  TextView GetClass() const override { return u"HorizontalLayoutUI"; }
 };
 
 // Shows one child at a time, each filling the layout.

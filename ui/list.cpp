@@ -2,21 +2,31 @@
 
 #include <algorithm>
 
-#include "ui/combo.h"
 #include "ui/control_attributes.h"
 #include "ui/manager.h"
 
 namespace kavrel {
-namespace {
 
-const UiListInfo* ListInfoOf(CControlUI* owner) {
-  if (auto* list = dynamic_cast<CListUI*>(owner)) return &list->GetListInfo();
-  if (auto* combo = dynamic_cast<CComboUI*>(owner)) return &combo->GetListInfo();
-  return nullptr;
+std::optional<bool> UiListInfo::SetAttribute(TextView name, TextView value) {
+  if (name == u"itemheight") {
+    return ApplyInt(value, [this](int v) {
+      if (v > 0) itemHeight = v;
+    });
+  }
+  if (name == u"itemtextcolor") return ApplyColor(value, [this](UiColor c) { itemTextColor = c; });
+  if (name == u"itembkcolor") return ApplyColor(value, [this](UiColor c) { itemBkColor = c; });
+  if (name == u"itemhotbkcolor") return ApplyColor(value, [this](UiColor c) { hotBkColor = c; });
+  if (name == u"itemselectedbkcolor") {
+    return ApplyColor(value, [this](UiColor c) { selectedBkColor = c; });
+  }
+  if (name == u"itemselectedtextcolor") {
+    return ApplyColor(value, [this](UiColor c) { selectedTextColor = c; });
+  }
+  if (name == u"itemfont") return ApplyInt(value, [this](int v) { itemFont = v; });
+  if (name == u"itemalign") return ParseUiAlign(value, &itemAlign);
+  if (name == u"columns") return ParseUiIntList(value, &columnWidths);
+  return std::nullopt;
 }
-
-}  // namespace
-
 
 void CListBodyUI::SetScrollPos(int pos) {
   int maximum = std::max(0, ContentHeight() - ChildArea().Height());
@@ -51,6 +61,12 @@ void CListBodyUI::LayoutChildren(const UiRect& area) {
   }
 }
 
+bool CListBodyUI::AddAt(CControlUI* control, int index) {
+  if (!CContainerUI::AddAt(control, index)) return false;
+  if (auto* row = dynamic_cast<CListElementUI*>(control)) row->SetOwner(owner_);
+  return true;
+}
+
 CControlUI* CListBodyUI::FindControl(UiPoint p) {
   // Rows scrolled out of the body are not under any point.
   if (!visible_ || !pos_.Contains(p)) return nullptr;
@@ -66,74 +82,60 @@ void CListBodyUI::Paint(UiCanvas& canvas, const UiRect& dirty) {
   canvas.PopClip();
 }
 
-CControlUI* CListElementUI::GetOwner() const {
-  if (!parent_) return nullptr;
-  if (dynamic_cast<CComboUI*>(parent_)) return parent_;
-  return parent_->GetParent();
-}
-
-int CListElementUI::GetIndex() const {
-  auto* container = dynamic_cast<CContainerUI*>(parent_);
-  return container ? container->GetItemIndex(this) : -1;
-}
-
 void CListElementUI::DoEvent(UiEvent& event) {
-  CControlUI* owner = GetOwner();
-  CControlManagerUI* manager = manager_;
   switch (event.type) {
     case UiEvent::kButtonDown:
-    case UiEvent::kDoubleClick: {
-      CContainerUI* holder = dynamic_cast<CContainerUI*>(parent_);
-      if (auto* combo = dynamic_cast<CComboUI*>(owner)) {
-        combo->SelectItem(GetIndex(), false);
-        combo->SetDropped(false);
-        break;
-      }
-      auto* list = dynamic_cast<CListUI*>(owner);
-      if (!list || !manager || !holder) break;
-      if (event.type == UiEvent::kButtonDown) {
-        list->SelectItem(GetIndex(), true);
-        // The "itemselect" handler may have removed the rows.
-        if (holder->GetItemIndex(this) < 0) break;
-        manager->SendNotify(this, u"itemclick");
-      } else {
-        manager->SendNotify(this, u"itemdoubleclick");
-      }
+    case UiEvent::kDoubleClick:
+      if (owner_) owner_->RowPressed(this, event.type == UiEvent::kDoubleClick);
       break;
-    }
     default:
       CControlUI::DoEvent(event);
   }
 }
 
+void CListElementUI::SetManager(CControlManagerUI* manager, CControlUI* parent) {
+  // A row taken out of its owner belongs to no list until one takes it in.
+  if (!parent) owner_ = nullptr;
+  CControlUI::SetManager(manager, parent);
+}
+
+CListElementUI::TextStyle CListElementUI::GetTextStyle() const {
+  if (!owner_) return TextStyle{EffectiveTextColor(), font_, textAlign_};
+  const UiListInfo& info = owner_->GetListInfo();
+  const UiColor color = selected_ ? info.selectedTextColor : info.itemTextColor;
+  return TextStyle{enabled_ ? color : disabledTextColor_, font_ >= 0 ? font_ : info.itemFont,
+                   info.itemAlign};
+}
+
 void CListElementUI::PaintBackground(UiCanvas& canvas) {
-  const UiListInfo* info = ListInfoOf(GetOwner());
-  if (!info) {
+  if (!owner_) {
     CControlUI::PaintBackground(canvas);
     return;
   }
+  const UiListInfo& info = owner_->GetListInfo();
   // The row's own colour, then the list's colour for its state, then the
   // row's own picture (a mark such as the playing channel's) on top, so a
   // selected or hot row still shows its mark.
   if (HasColor(bkColor_)) canvas.FillRect(pos_, bkColor_);
-  UiColor c = selected_
-                  ? info->selectedBkColor
-                  : (hot_ && HasColor(info->hotBkColor) ? info->hotBkColor : info->itemBkColor);
+  UiColor c = selected_ ? info.selectedBkColor
+                        : (hot_ && HasColor(info.hotBkColor) ? info.hotBkColor : info.itemBkColor);
   if (HasColor(c)) canvas.FillRect(pos_, c);
   if (!bkImage_.empty()) canvas.DrawImage(bkImage_, pos_);
-  textColor_ = selected_ ? info->selectedTextColor : info->itemTextColor;
-  font_ = font_ >= 0 ? font_ : info->itemFont;
-  textAlign_ = info->itemAlign;
+}
+
+void CListElementUI::PaintText(UiCanvas& canvas) {
+  Text text = GetText();
+  if (text.empty()) return;
+  const TextStyle style = GetTextStyle();
+  canvas.DrawText(text, pos_.Deflate(textPadding_), style.color, style.font, style.align);
 }
 
 Text CListTextElementUI::GetText() const { return GetColumnText(0); }
 
 Text CListTextElementUI::GetColumnText(int column) const {
   if (column < 0) return Text();
-  if (auto* list = dynamic_cast<CListUI*>(GetOwner())) {
-    if (IListCallbackUI* cb = list->GetTextCallback()) {
-      return cb->GetItemText(const_cast<CListTextElementUI*>(this), GetIndex(), column);
-    }
+  if (IListCallbackUI* cb = GetListOwner() ? GetListOwner()->GetTextCallback() : nullptr) {
+    return cb->GetItemText(const_cast<CListTextElementUI*>(this), GetIndex(), column);
   }
   return static_cast<size_t>(column) < columns_.size() ? columns_[static_cast<size_t>(column)]
                                                        : Text();
@@ -148,16 +150,16 @@ void CListTextElementUI::SetColumnText(int column, TextView text) {
 }
 
 void CListTextElementUI::PaintText(UiCanvas& canvas) {
-  const UiListInfo* info = ListInfoOf(GetOwner());
   std::vector<int> widths;
-  if (info) widths = info->columnWidths;
+  if (GetListOwner()) widths = GetListOwner()->GetListInfo().columnWidths;
   if (widths.empty()) widths.push_back(pos_.Width());
+  const TextStyle style = GetTextStyle();
   int x = pos_.left;
   for (size_t i = 0; i < widths.size() && x < pos_.right; ++i) {
     UiRect cell{x, pos_.top, std::min(pos_.right, x + widths[i]), pos_.bottom};
     Text t = GetColumnText(static_cast<int>(i));
     if (!t.empty())
-      canvas.DrawText(t, cell.Deflate(textPadding_), EffectiveTextColor(), font_, textAlign_);
+      canvas.DrawText(t, cell.Deflate(textPadding_), style.color, style.font, style.align);
     x += widths[i];
   }
 }
@@ -226,6 +228,19 @@ bool CListUI::SelectItem(int index, bool takeFocus) {
   return true;
 }
 
+void CListUI::RowPressed(CListElementUI* row, bool doubleClick) {
+  CControlManagerUI* manager = manager_;
+  if (!manager) return;
+  if (doubleClick) {
+    manager->SendNotify(row, u"itemdoubleclick");
+    return;
+  }
+  SelectItem(row->GetIndex(), true);
+  // The "itemselect" handler may have removed the rows.
+  if (body_->GetItemIndex(row) < 0) return;
+  manager->SendNotify(row, u"itemclick");
+}
+
 void CListUI::PageUp() { Scroll(-std::max(1, body_->GetPos().Height())); }
 void CListUI::PageDown() { Scroll(std::max(1, body_->GetPos().Height())); }
 void CListUI::Scroll(int delta) { body_->SetScrollPos(body_->GetScrollPos() + delta); }
@@ -237,27 +252,10 @@ void CListUI::SyncScrollBar() {
 }
 
 bool CListUI::SetAttribute(TextView name, TextView value) {
-  if (name == u"itemheight") {
-    return ApplyInt(value, [this](int v) {
-      if (v > 0) {
-        info_.itemHeight = v;
-        NeedUpdate();
-      }
-    });
+  if (const std::optional<bool> read = info_.SetAttribute(name, value)) {
+    if (*read) NeedUpdate();
+    return *read;
   }
-  if (name == u"itemtextcolor")
-    return ApplyColor(value, [this](UiColor c) { info_.itemTextColor = c; });
-  if (name == u"itembkcolor")
-    return ApplyColor(value, [this](UiColor c) { info_.itemBkColor = c; });
-  if (name == u"itemhotbkcolor")
-    return ApplyColor(value, [this](UiColor c) { info_.hotBkColor = c; });
-  if (name == u"itemselectedbkcolor")
-    return ApplyColor(value, [this](UiColor c) { info_.selectedBkColor = c; });
-  if (name == u"itemselectedtextcolor")
-    return ApplyColor(value, [this](UiColor c) { info_.selectedTextColor = c; });
-  if (name == u"itemfont") return ApplyInt(value, [this](int v) { info_.itemFont = v; });
-  if (name == u"itemalign") return ParseUiAlign(value, &info_.itemAlign);
-  if (name == u"columns") return ParseUiIntList(value, &info_.columnWidths);
   if (name == u"vscrollbar") return ApplyBool(value, [this](bool b) { vscroll_->SetVisible(b); });
   if (name == u"scrollbarwidth")
     return ApplyInt(value, [this](int v) { vscroll_->SetFixedWidth(v); });

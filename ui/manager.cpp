@@ -23,7 +23,8 @@ bool CControlManagerUI::AttachDialog(CControlUI* root) {
 }
 
 bool CControlManagerUI::AddNotifier(INotifyUI* sink) {
-  if (!sink || std::find(notifiers_.begin(), notifiers_.end(), sink) != notifiers_.end()) return false;
+  if (!sink || std::find(notifiers_.begin(), notifiers_.end(), sink) != notifiers_.end())
+    return false;
   notifiers_.push_back(sink);
   return true;
 }
@@ -39,11 +40,13 @@ void CControlManagerUI::SendNotify(TNotifyUI& msg) {
   // A sink may add or remove sinks while it handles the notification.
   std::vector<INotifyUI*> sinks = notifiers_;
   for (INotifyUI* sink : sinks) {
-    if (std::find(notifiers_.begin(), notifiers_.end(), sink) != notifiers_.end()) sink->Notify(msg);
+    if (std::find(notifiers_.begin(), notifiers_.end(), sink) != notifiers_.end())
+      sink->Notify(msg);
   }
 }
 
-void CControlManagerUI::SendNotify(CControlUI* sender, TextView type, std::uintptr_t wParam, std::intptr_t lParam) {
+void CControlManagerUI::SendNotify(CControlUI* sender, TextView type, std::uintptr_t wParam,
+                                   std::intptr_t lParam) {
   TNotifyUI msg;
   msg.sType = Text(type);
   msg.pSender = sender;
@@ -140,40 +143,40 @@ CControlUI* MouseTarget(CControlUI* c) {
 
 }  // namespace
 
-bool CControlManagerUI::MouseDown(UiPoint p) {
+namespace {
+
+UiEvent PointerEvent(UiEvent::Type type, UiPoint p) {
+  UiEvent e;
+  e.type = type;
+  e.point = p;
+  return e;
+}
+
+}  // namespace
+
+bool CControlManagerUI::Press(UiPoint p, UiEvent::Type type) {
   UpdateLayout();
   CControlUI* c = MouseTarget(FindControl(p));
   if (!c) return false;
   if (!c->IsEnabled()) return true;
   pushed_ = c;
-  SetFocus(c->WantsFocus() ? c : nullptr);
-  UiEvent e;
-  e.type = UiEvent::kButtonDown;
-  e.point = p;
+  // A single press moves the keyboard focus; the second press of a
+  // double-click leaves it where the first one put it.
+  if (type == UiEvent::kButtonDown) SetFocus(c->WantsFocus() ? c : nullptr);
+  UiEvent e = PointerEvent(type, p);
   c->DoEvent(e);
   return true;
 }
+
+bool CControlManagerUI::MouseDown(UiPoint p) { return Press(p, UiEvent::kButtonDown); }
+
+bool CControlManagerUI::DoubleClick(UiPoint p) { return Press(p, UiEvent::kDoubleClick); }
 
 bool CControlManagerUI::MouseUp(UiPoint p) {
   CControlUI* c = pushed_;
   pushed_ = nullptr;
   if (!c) return false;
-  UiEvent e;
-  e.type = UiEvent::kButtonUp;
-  e.point = p;
-  c->DoEvent(e);
-  return true;
-}
-
-bool CControlManagerUI::DoubleClick(UiPoint p) {
-  UpdateLayout();
-  CControlUI* c = MouseTarget(FindControl(p));
-  if (!c) return false;
-  if (!c->IsEnabled()) return true;
-  pushed_ = c;
-  UiEvent e;
-  e.type = UiEvent::kDoubleClick;
-  e.point = p;
+  UiEvent e = PointerEvent(UiEvent::kButtonUp, p);
   c->DoEvent(e);
   return true;
 }
@@ -182,44 +185,42 @@ void CControlManagerUI::MouseMove(UiPoint p) {
   CControlUI* c = MouseTarget(FindControl(p));
   if (c && !c->IsEnabled()) c = nullptr;
   if (c == hover_) return;
-  UiEvent e;
-  e.point = p;
   if (CControlUI* old = hover_) {
     hover_ = nullptr;
-    e.type = UiEvent::kMouseLeave;
-    old->DoEvent(e);
+    UiEvent leave = PointerEvent(UiEvent::kMouseLeave, p);
+    old->DoEvent(leave);
   }
   hover_ = c;
   if (c) {
-    e.type = UiEvent::kMouseEnter;
-    c->DoEvent(e);
+    UiEvent enter = PointerEvent(UiEvent::kMouseEnter, p);
+    c->DoEvent(enter);
   }
 }
 
-bool CControlManagerUI::Char(char16_t ch) {
+bool CControlManagerUI::SendToFocus(UiEvent& event) {
   if (!focus_) return false;
-  UiEvent e;
-  e.type = UiEvent::kChar;
-  e.ch = ch;
-  focus_->DoEvent(e);
+  focus_->DoEvent(event);
   return true;
 }
 
+bool CControlManagerUI::Char(char16_t ch) {
+  UiEvent e;
+  e.type = UiEvent::kChar;
+  e.ch = ch;
+  return SendToFocus(e);
+}
+
 bool CControlManagerUI::KeyDown(UiKey key) {
-  if (!focus_) return false;
   UiEvent e;
   e.type = UiEvent::kKeyDown;
   e.key = key;
-  focus_->DoEvent(e);
-  return true;
+  return SendToFocus(e);
 }
 
 bool CControlManagerUI::Wheel(UiPoint p, int delta) {
   for (CControlUI* c = FindControl(p); c; c = c->GetParent()) {
     if (dynamic_cast<CListUI*>(c)) {
-      UiEvent e;
-      e.type = UiEvent::kScrollWheel;
-      e.point = p;
+      UiEvent e = PointerEvent(UiEvent::kScrollWheel, p);
       e.wheelDelta = delta;
       c->DoEvent(e);
       return true;

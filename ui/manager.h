@@ -38,7 +38,8 @@ class CControlManagerUI {
   bool RemoveNotifier(INotifyUI* sink);
   // Delivers a notification to every sink, in the order they were added.
   void SendNotify(TNotifyUI& msg);
-  void SendNotify(CControlUI* sender, TextView type, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
+  void SendNotify(CControlUI* sender, TextView type, std::uintptr_t wParam = 0,
+                  std::intptr_t lParam = 0);
 
   CControlUI* FindControl(TextView name) const;
   CControlUI* FindControl(UiPoint p) const;
@@ -121,6 +122,11 @@ class CControlManagerUI {
   void ReapControl(CControlUI* control);
 
  private:
+  // A button press or double-click on the control under `p`.
+  bool Press(UiPoint p, UiEvent::Type type);
+  // Hands a key or character to the focused control; false without one.
+  bool SendToFocus(UiEvent& event);
+
   std::unique_ptr<CControlUI> root_;
   std::vector<INotifyUI*> notifiers_;
   std::map<Text, std::vector<COptionUI*>> groups_;
