@@ -1,9 +1,7 @@
 #include "client/service/programme_guide.h"
 
-#include <condition_variable>
+#include <algorithm>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -90,11 +88,10 @@ std::vector<TvRecord> ParseGuideAnswer(const Text& answer, const Text& dayTag) {
 }
 
 struct ProgrammeGuide::State {
-  using Day = std::shared_ptr<const std::vector<TvRecord>>;
+  using Day = ProgrammeGuide::Day;
 
   State(const Clock& c, std::shared_ptr<MessageTarget> target)
       : clock(c), notifyWindow(std::move(target)) {}
-  ~State();
 
   const Clock& clock;
   const std::shared_ptr<MessageTarget> notifyWindow;
@@ -102,7 +99,6 @@ struct ProgrammeGuide::State {
 
   // Guards every field below; never held across a request.
   mutable std::mutex mutex;
-  mutable std::condition_variable idle;
   Text uuid;
   Text server;
   // Replaced whole by each load, never changed in place: a query keeps the
@@ -110,27 +106,16 @@ struct ProgrammeGuide::State {
   Day days[kDays];
   bool loaded[kDays] = {false, false, false};       // a load completed with an answer
   bool loadedEmpty[kDays] = {false, false, false};  // ... and it held no channel
-  bool loadRunning = false;                         // StartLoadDay's worker runs
-  bool firstDaysDone = false;                       // the creation's worker is done
-  int workers = 0;                                  // workers of any kind running
-  // The workers' threads. A new load worker starts only after the threads
-  // that are done have ended: under Wine, a thread started while another
-  // one ends could wait for ever to run.
-  std::thread firstDaysThread;
-  std::thread loadThread;
 
   // Held across a day's request and parse: loads of one day run in turn.
   std::mutex loadLocks[kDays];
 
   bool LoadDay(int d);
-  // The common first steps of a query: kGuideEntries with the day's records
-  // in `day`, or the result the query answers at once.
-  int TakeDay(const std::shared_ptr<State>& self, int d, unsigned message, bool noLoad, Day& day);
+  // kGuideEntries with the day's records in `day`, kGuideLoadStarted when
+  // the day has no data and a load should start, or what the query answers.
+  int TakeDay(int d, bool noLoad, Day& day);
   // Day d when it is loaded with data; null otherwise.
   Day LoadedDay(int d) const;
-  void WorkerDone(bool loadWorker);
-  // StartLoadDay: LoadDay(d) on a worker that then posts `message`.
-  static void StartLoad(const std::shared_ptr<State>& state, int d, unsigned message);
   Text NowKey() const;
 };
 
@@ -161,34 +146,10 @@ bool ProgrammeGuide::State::LoadDay(int d) {
   return true;
 }
 
-ProgrammeGuide::State::Day ProgrammeGuide::State::LoadedDay(int d) const {
+ProgrammeGuide::Day ProgrammeGuide::State::LoadedDay(int d) const {
   std::lock_guard<std::mutex> lock(mutex);
   if (!loaded[d] || loadedEmpty[d]) return nullptr;
   return days[d];
-}
-
-void ProgrammeGuide::State::WorkerDone(bool loadWorker) {
-  std::lock_guard<std::mutex> lock(mutex);
-  if (loadWorker) {
-    loadRunning = false;
-  } else {
-    firstDaysDone = true;
-  }
-  --workers;
-  idle.notify_all();
-}
-
-// The last owner may be a worker, whose own thread cannot be joined; every
-// other worker is done with the state already and only ending.
-ProgrammeGuide::State::~State() {
-  for (std::thread* t : {&firstDaysThread, &loadThread}) {
-    if (!t->joinable()) continue;
-    if (t->get_id() == std::this_thread::get_id()) {
-      t->detach();
-    } else {
-      t->join();
-    }
-  }
 }
 
 Text ProgrammeGuide::State::NowKey() const {
@@ -197,46 +158,20 @@ Text ProgrammeGuide::State::NowKey() const {
   return FormatText(u"%02d:%02d:%02d:%02d", now.day, now.hour, now.minute, now.second);
 }
 
-int ProgrammeGuide::State::TakeDay(const std::shared_ptr<State>& self, int d, unsigned message,
-                                   bool noLoad, Day& day) {
+int ProgrammeGuide::State::TakeDay(int d, bool noLoad, Day& day) {
   {
     std::lock_guard<std::mutex> lock(mutex);
     if (loadedEmpty[d]) return kGuideNothing;
     day = loaded[d] ? days[d] : nullptr;
   }
   if (day && !day->empty()) return kGuideEntries;
-  if (noLoad) return kGuideNoData;
-  StartLoad(self, d, message);
-  return kGuideLoadStarted;
+  return noLoad ? kGuideNoData : kGuideLoadStarted;
 }
 
-void ProgrammeGuide::State::StartLoad(const std::shared_ptr<State>& state, int d,
-                                      unsigned message) {
-  if (d < 0 || d >= kDays) return;
-  std::thread ended[2];
-  {
-    std::lock_guard<std::mutex> lock(state->mutex);
-    if (state->loadRunning) return;  // one at a time; this one is dropped
-    state->loadRunning = true;
-    ++state->workers;
-    // Threads only the callers start and join, both on the UI thread.
-    ended[0] = std::move(state->loadThread);
-    if (state->firstDaysDone) ended[1] = std::move(state->firstDaysThread);
-  }
-  for (std::thread& t : ended)
-    if (t.joinable()) t.join();  // done with their work: only ending
-  try {
-    std::thread worker([state, d, message] {
-      const bool ok = state->LoadDay(d);
-      const std::shared_ptr<MessageTarget>& target = state->notifyWindow;
-      if (target && target->Exists()) target->Post(message, ok ? 1 : 0, d);
-      state->WorkerDone(true);
-    });
-    std::lock_guard<std::mutex> lock(state->mutex);
-    state->loadThread = std::move(worker);
-  } catch (const std::system_error&) {
-    state->WorkerDone(true);  // no thread: as if the load had failed unseen
-  }
+int ProgrammeGuide::TakeDay(int d, unsigned message, bool noLoad, Day& day) {
+  const int taken = state_->TakeDay(d, noLoad, day);
+  if (taken == kGuideLoadStarted) StartLoadDay(d, message);
+  return taken;
 }
 
 ProgrammeGuide::ProgrammeGuide(const Text& uuid, const Text& server,
@@ -246,24 +181,19 @@ ProgrammeGuide::ProgrammeGuide(const Text& uuid, const Text& server,
   state_->uuid = uuid;
   state_->server = server;
   state_->LoadDay(0);
-  {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    ++state_->workers;
-  }
-  try {
-    std::thread worker([state = state_] {
-      for (int d = 1; d < kDays; ++d)
-        if (!state->LoadedDay(d)) state->LoadDay(d);
-      state->WorkerDone(false);
-    });
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->firstDaysThread = std::move(worker);
-  } catch (const std::system_error&) {
-    state_->WorkerDone(false);  // the queries will load the days when asked
-  }
+  // Without a worker the queries load the days when asked.
+  firstDays_.Start([state = state_](const StopToken&) {
+    for (int d = 1; d < kDays; ++d)
+      if (!state->LoadedDay(d)) state->LoadDay(d);
+  });
 }
 
-ProgrammeGuide::~ProgrammeGuide() = default;
+// The workers hold the state: those still running are left to end on their own.
+ProgrammeGuide::~ProgrammeGuide() {
+  const auto now = std::chrono::steady_clock::now();
+  firstDays_.JoinUntil(now);
+  dayLoad_.JoinUntil(now);
+}
 
 void ProgrammeGuide::Rebind(const Text& uuid, const Text& server) {
   std::lock_guard<std::mutex> lock(state_->mutex);
@@ -273,11 +203,24 @@ void ProgrammeGuide::Rebind(const Text& uuid, const Text& server) {
 
 bool ProgrammeGuide::LoadDay(int d) { return state_->LoadDay(d); }
 
-void ProgrammeGuide::StartLoadDay(int d, unsigned message) { State::StartLoad(state_, d, message); }
+void ProgrammeGuide::StartLoadDay(int d, unsigned message) {
+  if (d < 0 || d >= kDays) return;
+  // Under Wine, a thread started while another one ends could wait for ever
+  // to run: the creation's worker, when done, is joined first (the load
+  // worker joins its own previous thread).
+  if (firstDays_.Idle()) firstDays_.Join();
+  // One at a time: a load asked for while one runs is dropped. Without a
+  // worker the load fails unseen.
+  dayLoad_.StartIfIdle([state = state_, d, message](const StopToken&) {
+    const bool ok = state->LoadDay(d);
+    const std::shared_ptr<MessageTarget>& target = state->notifyWindow;
+    if (target && target->Exists()) target->Post(message, ok ? 1 : 0, d);
+  });
+}
 
 int ProgrammeGuide::NowPlaying(std::vector<GuideEntry>& out, bool noLoad) {
-  State::Day today;
-  const int taken = state_->TakeDay(state_, 0, WM_GUIDE_PLAYING_READY, noLoad, today);
+  Day today;
+  const int taken = TakeDay(0, WM_GUIDE_PLAYING_READY, noLoad, today);
   if (taken != kGuideEntries) return taken;
   const Text now = state_->NowKey();
   std::unordered_set<Text> listed = TvIdsOf(out);
@@ -292,8 +235,8 @@ int ProgrammeGuide::NowPlaying(std::vector<GuideEntry>& out, bool noLoad) {
 }
 
 int ProgrammeGuide::NextProgrammes(std::vector<GuideEntry>& out, bool noLoad) {
-  State::Day days[kDays];
-  const int taken = state_->TakeDay(state_, 0, WM_GUIDE_PLAYLIST_READY, noLoad, days[0]);
+  Day days[kDays];
+  const int taken = TakeDay(0, WM_GUIDE_PLAYLIST_READY, noLoad, days[0]);
   if (taken != kGuideEntries) return taken;
   days[1] = state_->LoadedDay(1);
   days[2] = state_->LoadedDay(2);
@@ -334,9 +277,8 @@ int ProgrammeGuide::NextProgrammes(std::vector<GuideEntry>& out, bool noLoad) {
 int ProgrammeGuide::DayProgrammes(int d, const Text& tvId, std::vector<GuideEntry>& out,
                                   bool noLoad) {
   if (d < 0 || d >= kDays) return kGuideNothing;
-  State::Day day;
-  const int taken =
-      state_->TakeDay(state_, d, WM_GUIDE_DAY1_READY + static_cast<unsigned>(d), noLoad, day);
+  Day day;
+  const int taken = TakeDay(d, WM_GUIDE_DAY1_READY + static_cast<unsigned>(d), noLoad, day);
   if (taken != kGuideEntries) return taken;
   for (const TvRecord& record : *day)
     if (record.tvId == tvId)
@@ -346,9 +288,12 @@ int ProgrammeGuide::DayProgrammes(int d, const Text& tvId, std::vector<GuideEntr
 
 CalendarTime ProgrammeGuide::Created() const { return state_->created; }
 
-bool ProgrammeGuide::WaitIdle(std::chrono::milliseconds timeout) const {
-  std::unique_lock<std::mutex> lock(state_->mutex);
-  return state_->idle.wait_for(lock, timeout, [this] { return state_->workers == 0; });
+bool ProgrammeGuide::WaitUntilIdle(std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  if (!firstDays_.WaitUntilIdle(timeout)) return false;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return dayLoad_.WaitUntilIdle(std::max(left, std::chrono::milliseconds(0)));
 }
 
 }  // namespace kavrel

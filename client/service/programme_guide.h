@@ -18,9 +18,10 @@
 // Threads: creation and the queries run on the UI thread; loads run there
 // and on the workers. The state is guarded by one lock that is never held
 // across a request, so a query never waits for the network; loads of one day
-// run one after the other. The workers share the state with the object and
-// keep it alive: destroying the guide does not wait for them, and a worker
-// that finishes afterwards posts only if the notify target still exists.
+// run one after the other. The workers (BackgroundWorkers of the guide) share
+// the state with the object and keep it alive: destroying the guide does not
+// wait for them, and a worker that finishes afterwards posts only if the
+// notify target still exists.
 // The clock and the HTTP platform must outlive the workers (the system's do).
 #pragma once
 
@@ -28,6 +29,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/platform/background_worker.h"
 #include "common/platform/clock.h"
 #include "common/platform/text.h"
 
@@ -103,11 +105,20 @@ class ProgrammeGuide {
   // The base day of the time keys, as created.
   CalendarTime Created() const;
   // Waits until no worker of this guide runs; false on time-out.
-  bool WaitIdle(std::chrono::milliseconds timeout) const;
+  bool WaitUntilIdle(std::chrono::milliseconds timeout) const;
 
  private:
   struct State;
+  using Day = std::shared_ptr<const std::vector<TvRecord>>;
+
+  // The common first steps of a query: kGuideEntries with the day's records
+  // in `day`, or the result the query answers at once (having started the
+  // day's load for kGuideLoadStarted).
+  int TakeDay(int d, unsigned message, bool noLoad, Day& day);
+
   std::shared_ptr<State> state_;
+  BackgroundWorker firstDays_;  // the creation's load of days 1 and 2
+  BackgroundWorker dayLoad_;    // StartLoadDay's
 };
 
 }  // namespace kavrel

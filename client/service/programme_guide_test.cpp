@@ -47,7 +47,7 @@ class ProgrammeGuideTest : public ServiceTest {
   ProgrammeGuideTest() : clock(UtcSecondsOf(2024, 3, 1, 9, 30, 0)) {}
   void TearDown() override {
     if (guide) {
-      EXPECT_TRUE(guide->WaitIdle(10s));
+      EXPECT_TRUE(guide->WaitUntilIdle(10s));
     }
   }
 
@@ -63,7 +63,7 @@ class ProgrammeGuideTest : public ServiceTest {
 
   void Create(const Text& uuid = u"U") {
     guide = std::make_unique<ProgrammeGuide>(uuid, kServer, window, clock);
-    ASSERT_TRUE(guide->WaitIdle(10s));
+    ASSERT_TRUE(guide->WaitUntilIdle(10s));
   }
 
   // A guide whose first loads failed, so that its queries start loads; the
@@ -134,7 +134,7 @@ TEST_F(ProgrammeGuideTest, CreationLoadsTodayThenTheNextTwoDays) {
   const std::vector<Text> first = http.RequestedUrls();
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(first[0], DayUrl("2024-12-31"));
-  ASSERT_TRUE(guide->WaitIdle(10s));
+  ASSERT_TRUE(guide->WaitUntilIdle(10s));
   EXPECT_EQ(http.RequestedUrls(),
             (std::vector<Text>{DayUrl("2024-12-31"), DayUrl("2025-01-01"), DayUrl("2025-01-02")}));
   EXPECT_TRUE(window->Messages().empty());  // the creation worker reports nothing
@@ -239,9 +239,9 @@ TEST_F(ProgrammeGuideTest, NoUuidThenRebind) {
   std::vector<GuideEntry> out;
   EXPECT_EQ(guide->NowPlaying(out, true), kGuideNoData);
   EXPECT_EQ(guide->NowPlaying(out, false), kGuideLoadStarted);
-  ASSERT_TRUE(guide->WaitIdle(10s));
+  ASSERT_TRUE(guide->WaitUntilIdle(10s));
   EXPECT_EQ(guide->DayProgrammes(2, u"1", out, false), kGuideLoadStarted);
-  ASSERT_TRUE(guide->WaitIdle(10s));
+  ASSERT_TRUE(guide->WaitUntilIdle(10s));
   EXPECT_EQ(window->Messages(), (std::vector<RecordingMessageTarget::Message>{
                                     {WM_GUIDE_PLAYING_READY, 0, 0, false},
                                     {WM_GUIDE_DAY3_READY, 0, 2, false}}));
@@ -250,7 +250,7 @@ TEST_F(ProgrammeGuideTest, NoUuidThenRebind) {
   guide->Rebind(u"U2", u"");  // an empty server keeps the old one
   window->Clear();
   EXPECT_EQ(guide->NextProgrammes(out, false), kGuideLoadStarted);
-  ASSERT_TRUE(guide->WaitIdle(10s));
+  ASSERT_TRUE(guide->WaitUntilIdle(10s));
   EXPECT_EQ(http.RequestedUrls(), std::vector<Text>{DayUrl("2024-03-01", u"U2")});
   EXPECT_EQ(window->Messages(), (std::vector<RecordingMessageTarget::Message>{
                                     {WM_GUIDE_PLAYLIST_READY, 1, 0, false}}));
@@ -268,7 +268,7 @@ TEST_F(ProgrammeGuideTest, OneLoadAtATime) {
   EXPECT_EQ(guide->NextProgrammes(out, false), kGuideLoadStarted);
   EXPECT_EQ(guide->DayProgrammes(1, u"1", out, false), kGuideLoadStarted);
   release.set_value();
-  ASSERT_TRUE(guide->WaitIdle(10s));
+  ASSERT_TRUE(guide->WaitUntilIdle(10s));
   EXPECT_EQ(http.RequestedUrls(), std::vector<Text>{DayUrl("2024-03-01")});
   EXPECT_EQ(window->Messages(), (std::vector<RecordingMessageTarget::Message>{
                                     {WM_GUIDE_PLAYING_READY, 1, 0, false}}));
@@ -285,7 +285,7 @@ TEST_F(ProgrammeGuideTest, EmptyDaysAndFailedLoads) {
   std::vector<GuideEntry> out;
   EXPECT_EQ(guide->DayProgrammes(1, u"1", out, false), kGuideNothing);
   EXPECT_EQ(guide->DayProgrammes(2, u"1", out, false), kGuideLoadStarted);
-  ASSERT_TRUE(guide->WaitIdle(10s));
+  ASSERT_TRUE(guide->WaitUntilIdle(10s));
   EXPECT_EQ(http.RequestedUrls(), std::vector<Text>{DayUrl("2024-03-03")});
   EXPECT_EQ(window->MessagesOf(WM_GUIDE_DAY3_READY),
             (std::vector<RecordingMessageTarget::Message>{{WM_GUIDE_DAY3_READY, 0, 2, false}}));

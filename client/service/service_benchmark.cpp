@@ -112,7 +112,7 @@ struct LoadedGuide {
   LoadedGuide() {
     http.Answer(Text(kServer) + u"/pcTvNotice.action", GuideDay());
     guide = std::make_unique<ProgrammeGuide>(u"U", kServer, window, clock);
-    guide->WaitIdle(std::chrono::seconds(60));
+    guide->WaitUntilIdle(std::chrono::seconds(60));
   }
   FakeHttp http;
   ManualClock clock{UtcSecondsOf(2026, 12, 12, 12, 10, 0)};

@@ -41,15 +41,7 @@ ServiceCatalog& ServiceCatalog::Instance() {
 ServiceCatalog::ServiceCatalog(SettingsFile& settings)
     : settings_(settings), ackSource_(&TickSeededRandom) {}
 
-ServiceCatalog::~ServiceCatalog() {
-  std::vector<Reload> threads;
-  {
-    std::lock_guard<std::mutex> lock(threadsMutex_);
-    threads.swap(reloads_);
-  }
-  for (Reload& reload : threads)
-    if (reload.thread.joinable()) reload.thread.join();
-}
+ServiceCatalog::~ServiceCatalog() = default;
 
 void ServiceCatalog::Init(MessageTarget* notifyWindow, unsigned notifyMessage,
                           std::vector<Text> servers) {
@@ -196,17 +188,8 @@ bool ServiceCatalog::LoadCatalog() {
 }
 
 void ServiceCatalog::StartReload() {
-  std::lock_guard<std::mutex> lock(threadsMutex_);
-  for (auto it = reloads_.begin(); it != reloads_.end();) {
-    if (it->finished->load()) {
-      it->thread.join();  // its last step is done: returns at once
-      it = reloads_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  auto finished = std::make_shared<std::atomic<bool>>(false);
-  std::thread thread([this, finished] {
+  std::lock_guard<std::mutex> lock(reloadsMutex_);
+  reloads_.Start([this](const StopToken&) {
     LoadCatalog();
     MessageTarget* target = nullptr;
     unsigned message = 0;
@@ -216,14 +199,11 @@ void ServiceCatalog::StartReload() {
       message = notifyMessage_;
     }
     if (target) target->Post(message, 0, 0);
-    finished->store(true);
   });
-  reloads_.push_back({std::move(thread), std::move(finished)});
 }
 
-std::size_t ServiceCatalog::ReloadThreads() {
-  std::lock_guard<std::mutex> lock(threadsMutex_);
-  return reloads_.size();
+bool ServiceCatalog::WaitUntilIdle(std::chrono::milliseconds timeout) const {
+  return reloads_.WaitUntilIdle(timeout);
 }
 
 Text ServiceCatalog::PlayerAuthBase() {

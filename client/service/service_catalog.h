@@ -11,20 +11,21 @@
 // do not wait for a reload's network traffic; loads (Init, LoadCatalog,
 // StartReload) run one at a time, and handshakes one at a time. Records are
 // shared and immutable: a record handed out stays valid however the
-// catalogue changes afterwards. StartReload's threads are joined when an
-// instance is destroyed.
+// catalogue changes afterwards. StartReload's loads run in turn on the
+// instance's background worker; destroying the instance drops the reloads
+// not yet started and waits for the one under way.
 #pragma once
 
-#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
+#include "common/platform/background_worker.h"
 #include "common/platform/text.h"
 
 namespace kavrel {
@@ -80,8 +81,9 @@ class ServiceCatalog {
   // Handshake and catalogue request; true when at least one channel was read.
   bool LoadCatalog();
 
-  // LoadCatalog on a new thread, then posts notifyMessage (0, 0) to the
-  // notify window whatever the outcome.
+  // LoadCatalog on the background worker, after the reloads asked for
+  // before, then posts notifyMessage (0, 0) to the notify window whatever
+  // the outcome.
   void StartReload();
 
   // The "UerSetMeal" entry of the current server; empty when there is none.
@@ -106,8 +108,8 @@ class ServiceCatalog {
   // a new one (the login session does this when told to renew it).
   void ClearUuid();
 
-  // StartReload's threads not yet joined. For tests.
-  std::size_t ReloadThreads();
+  // Waits until no reload runs or waits; false on time-out. For tests.
+  bool WaitUntilIdle(std::chrono::milliseconds timeout) const;
 
   // Where the handshake's random number b comes from; by default a
   // generator seeded with the millisecond tick count, modulo 255. For tests.
@@ -139,14 +141,10 @@ class ServiceCatalog {
   MessageTarget* notifyWindow_ = nullptr;
   unsigned notifyMessage_ = 0;
 
-  // StartReload's threads. A finished one is joined when the next reload
-  // starts, so a long run does not keep a thread per reload.
-  struct Reload {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> finished;
-  };
-  std::mutex threadsMutex_;
-  std::vector<Reload> reloads_;
+  // StartReload's loads; they use this instance, so the worker is the last
+  // member: it is joined before anything else is freed.
+  std::mutex reloadsMutex_;  // StartReload may run on any thread
+  BackgroundWorker reloads_;
 };
 
 }  // namespace kavrel

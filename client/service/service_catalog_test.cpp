@@ -279,15 +279,14 @@ TEST_F(ServiceCatalogTest, StartReloadPostsWhenDone) {
                                                           {WM_CATALOGUE_READY, 0, 0, false}}));
   EXPECT_EQ(catalog.ChannelName(u"12r3"), u"Paid");
 
-  // Finished reloads are joined when the next one starts: after ten more,
-  // one after the other, only the last few can still be unjoined.
+  // Ten more, one after the other, each post once.
   for (std::size_t n = 3; n <= 12; ++n) {
     catalog.StartReload();
     for (int i = 0; i < 2000 && window.Messages().size() < n; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  EXPECT_TRUE(catalog.WaitUntilIdle(std::chrono::seconds(10)));
   EXPECT_EQ(window.Messages().size(), 12u);
-  EXPECT_LE(catalog.ReloadThreads(), 3u);
 }
 
 TEST_F(ServiceCatalogTest, PlayerAuthBaseFollowsTheServerInUse) {

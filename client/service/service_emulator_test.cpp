@@ -304,7 +304,7 @@ TEST_F(ServiceEmulatorTest, PulseStopsAPaidChannelThatRunsOut) {
 TEST_F(ServiceEmulatorTest, GuideOfThreeDays) {
   ASSERT_NO_FATAL_FAILURE(StartAndLoad());
   ProgrammeGuide guide(catalog_->uuid(), catalog_->currentServer(), window_);
-  ASSERT_TRUE(guide.WaitIdle(20s));
+  ASSERT_TRUE(guide.WaitUntilIdle(20s));
   for (int d = 0; d < ProgrammeGuide::kDays; ++d) {
     std::vector<GuideEntry> day;
     EXPECT_EQ(guide.DayProgrammes(d, u"1", day, true), kGuideEntries) << d;
@@ -325,10 +325,10 @@ TEST_F(ServiceEmulatorTest, GuideFaults) {
   ASSERT_NO_FATAL_FAILURE(StartAndLoad());
   ASSERT_TRUE(emulator_.SetFault("first", "pcTvNotice.action", "nothing"));
   ProgrammeGuide guide(catalog_->uuid(), catalog_->currentServer(), window_);
-  ASSERT_TRUE(guide.WaitIdle(20s));
+  ASSERT_TRUE(guide.WaitUntilIdle(20s));
   std::vector<GuideEntry> out;
   EXPECT_EQ(guide.NowPlaying(out, false), kGuideLoadStarted);
-  ASSERT_TRUE(guide.WaitIdle(20s));
+  ASSERT_TRUE(guide.WaitUntilIdle(20s));
   EXPECT_EQ(window_->Messages(), (std::vector<RecordingMessageTarget::Message>{
                                      {WM_GUIDE_PLAYING_READY, 0, 0, false}}));
   for (const char* mode : {"truncated", "malformed", "error"}) {
@@ -352,7 +352,7 @@ TEST_F(ServiceEmulatorTest, UpgradeCheckRetriesUntilTheServiceAnswers) {
   EXPECT_TRUE(window_->Messages().empty());
 
   ASSERT_TRUE(emulator_.SetDown("first", false));
-  ASSERT_TRUE(check->WaitUntilFinished(20s));
+  ASSERT_TRUE(check->WaitUntilIdle(20s));
   EXPECT_TRUE(check->NewerAvailable());
   EXPECT_EQ(check->Version(), u"1.5.0.6");
   EXPECT_EQ(check->UpgradeMessage(), u"A new version is available.");
@@ -375,7 +375,7 @@ TEST_F(ServiceEmulatorTest, AccountChannels) {
   ASSERT_EQ(session->LoginStore(u"viewer", u"pw", error), kLoginOk) << TextToUtf8(error);
 
   std::unique_ptr<UserChannelFetch> fetch = UserChannelFetch::Start(window_, *catalog_, list);
-  ASSERT_TRUE(fetch->WaitFor(20s));
+  ASSERT_TRUE(fetch->WaitUntilIdle(20s));
   const std::vector<UserChannelRecord> records = list.Records();
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0].name, u"Free One");

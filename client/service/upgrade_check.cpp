@@ -29,7 +29,9 @@ std::unique_ptr<UpgradeCheck> UpgradeCheck::Start(MessageTarget* notifyWindow, c
                                                   std::chrono::milliseconds retryInterval) {
   std::unique_ptr<UpgradeCheck> check(
       new UpgradeCheck(notifyWindow, server, currentVersion, retryInterval));
-  check->worker_ = std::thread([raw = check.get()] { raw->Run(); });
+  UpgradeCheck* raw = check.get();
+  // No thread: as if stopped, so that nobody waits for an answer.
+  if (!check->worker_.Start([raw](const StopToken& stop) { raw->Run(stop); })) raw->MarkFinished();
   return check;
 }
 
@@ -40,36 +42,27 @@ UpgradeCheck::UpgradeCheck(MessageTarget* notifyWindow, Text server, Text curren
       currentVersion_(std::move(currentVersion)),
       retryInterval_(retryInterval) {}
 
-UpgradeCheck::~UpgradeCheck() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
-  if (worker_.joinable()) worker_.join();
+UpgradeCheck::~UpgradeCheck() = default;
+
+void UpgradeCheck::MarkFinished() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  finished_ = true;
 }
 
-void UpgradeCheck::Run() {
+void UpgradeCheck::Run(const StopToken& stop) {
   const Text address = FormatText(endpoint::kUpgrade, server_);
   Text answer;
   for (;;) {
     Text error;
+    if (stop.StopRequested()) return MarkFinished();
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (stopping_) {
-        finished_ = true;
-        changed_.notify_all();
-        return;
-      }
       ++attempts_;
     }
-    if (HttpGetRaw(address, answer, error, kServiceConnectTimeoutMs, kServiceConnectRetries, kAnswerCodePage)) break;
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (changed_.wait_for(lock, retryInterval_, [this] { return stopping_; })) {
-      finished_ = true;
-      changed_.notify_all();
-      return;
-    }
+    if (HttpGetRaw(address, answer, error, kServiceConnectTimeoutMs, kServiceConnectRetries,
+                   kAnswerCodePage))
+      break;
+    if (stop.WaitFor(retryInterval_)) return MarkFinished();
   }
 
   XmlDocument doc(answer);
@@ -84,14 +77,12 @@ void UpgradeCheck::Run() {
         forceUpgrade_ = ReadDecimalInt32(doc.ChildElementText());
     }
     newerAvailable_ = IsNewerVersion(currentVersion_, version_);
-    newer = newerAvailable_ && !stopping_;
+    newer = newerAvailable_ && !stop.StopRequested();
     force = forceUpgrade_;
   }
   // Sent outside the lock: the main window reads UpgradeMessage() meanwhile.
   if (newer && notifyWindow_) notifyWindow_->Send(WM_UPGRADE_RESULT, 0, force);
-  std::lock_guard<std::mutex> lock(mutex_);
-  finished_ = true;
-  changed_.notify_all();
+  MarkFinished();
 }
 
 Text UpgradeCheck::UpgradeMessage() const {
@@ -114,9 +105,8 @@ bool UpgradeCheck::Finished() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return finished_;
 }
-bool UpgradeCheck::WaitUntilFinished(std::chrono::milliseconds timeout) const {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, timeout, [this] { return finished_; });
+bool UpgradeCheck::WaitUntilIdle(std::chrono::milliseconds timeout) const {
+  return worker_.WaitUntilIdle(timeout);
 }
 int UpgradeCheck::Attempts() const {
   std::lock_guard<std::mutex> lock(mutex_);

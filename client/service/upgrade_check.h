@@ -6,14 +6,14 @@
 // the main window and waits for its handling. The owner keeps the object
 // for the run; destroying it stops the retries and waits for the worker
 // (at most one request's time-outs). Accessors may be called from any thread.
+// The worker is a BackgroundWorker of the object, which it joins.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 
+#include "common/platform/background_worker.h"
 #include "common/platform/text.h"
 
 namespace kavrel {
@@ -47,14 +47,15 @@ class UpgradeCheck {
   bool NewerAvailable() const;
   // True once the worker has handled an answer (or was stopped).
   bool Finished() const;
-  // Waits until Finished() or the time-out; answers Finished().
-  bool WaitUntilFinished(std::chrono::milliseconds timeout) const;
+  // Waits until the worker has ended or the time-out; true when it has.
+  bool WaitUntilIdle(std::chrono::milliseconds timeout) const;
   int Attempts() const;
 
  private:
   UpgradeCheck(MessageTarget* notifyWindow, Text server, Text currentVersion,
                std::chrono::milliseconds retryInterval);
-  void Run();
+  void Run(const StopToken& stop);
+  void MarkFinished();
 
   MessageTarget* const notifyWindow_;
   const Text server_;
@@ -62,15 +63,13 @@ class UpgradeCheck {
   const std::chrono::milliseconds retryInterval_;
 
   mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
-  bool stopping_ = false;
   bool finished_ = false;
   int attempts_ = 0;
   Text version_;
   Text upgradeMsg_;
   int forceUpgrade_ = 0;
   bool newerAvailable_ = false;
-  std::thread worker_;
+  BackgroundWorker worker_;  // last: joined before the fields it uses go
 };
 
 }  // namespace kavrel

@@ -52,7 +52,7 @@ TEST_F(UpgradeCheckTest, SendsOnlyForANewerVersion) {
     http.Forget(u"http://a/pcUpgrade.action");
     http.Answer(u"http://a/pcUpgrade.action", c.answer);
     auto check = UpgradeCheck::Start(&window, u"http://a", u"1.5.0.5");
-    ASSERT_TRUE(check->WaitUntilFinished(10s));
+    ASSERT_TRUE(check->WaitUntilIdle(10s));
     EXPECT_EQ(check->NewerAvailable(), c.sent);
     EXPECT_EQ(check->ForceUpgrade(), c.force);
     if (c.sent)
@@ -72,7 +72,7 @@ TEST_F(UpgradeCheckTest, RetriesUntilTheServiceAnswers) {
               "<result><version>2.0</version><upgradeMsg>Get it</upgradeMsg>"
               "<forceUpgrade>0</forceUpgrade></result>");
   auto check = UpgradeCheck::Start(&window, u"http://a", u"1.5.0.5", 5ms);
-  ASSERT_TRUE(check->WaitUntilFinished(10s));
+  ASSERT_TRUE(check->WaitUntilIdle(10s));
   EXPECT_EQ(check->Attempts(), 3);
   EXPECT_EQ(check->UpgradeMessage(), u"Get it");
   EXPECT_EQ(http.RequestedUrls(),
@@ -98,7 +98,7 @@ TEST_F(UpgradeCheckTest, MessageIsReadInTheServiceCodePage) {
     http.Forget(u"http://a/pcUpgrade.action");
     http.Answer(u"http://a/pcUpgrade.action", answer);
     auto check = UpgradeCheck::Start(&window, u"http://a", u"1.5.0.5");
-    ASSERT_TRUE(check->WaitUntilFinished(10s));
+    ASSERT_TRUE(check->WaitUntilIdle(10s));
     EXPECT_EQ(check->UpgradeMessage(), message);
   }
   SetAnsiCodePage(ansi);  // Linux; a no-op on Windows

@@ -1,8 +1,6 @@
 #include "client/service/user_channels.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "client/service/http_get.h"
@@ -82,20 +80,11 @@ std::unique_ptr<UserChannelFetch> UserChannelFetch::Start(std::shared_ptr<Messag
                                                           UserChannelList& list,
                                                           const Clock& clock) {
   std::unique_ptr<UserChannelFetch> fetch(new UserChannelFetch());
-  std::shared_ptr<Completion> completion = fetch->completion_;
-  auto finish = [completion] {
-    std::lock_guard<std::mutex> lock(completion->mutex);
-    completion->finished = true;
-    completion->done.notify_all();
-  };
-  try {
-    std::thread([mainWindow = std::move(mainWindow), &catalog, &list, &clock, finish] {
-      FetchUserChannels(catalog, list, mainWindow.get(), clock);
-      finish();
-    }).detach();
-  } catch (const std::system_error&) {
-    finish();  // no worker: the panel shows the list as it stands
-  }
+  // Without a worker the panel shows the list as it stands.
+  fetch->worker_.Start(
+      [mainWindow = std::move(mainWindow), &catalog, &list, &clock](const StopToken&) {
+        FetchUserChannels(catalog, list, mainWindow.get(), clock);
+      });
   return fetch;
 }
 
@@ -103,14 +92,14 @@ std::unique_ptr<UserChannelFetch> UserChannelFetch::Start(std::shared_ptr<Messag
   return Start(std::move(mainWindow), ServiceCatalog::Instance(), UserChannelList::Instance());
 }
 
-void UserChannelFetch::Wait() const {
-  std::unique_lock<std::mutex> lock(completion_->mutex);
-  completion_->done.wait(lock, [this] { return completion_->finished; });
-}
+// The worker holds only what outlives it: a fetch still running is left to
+// end on its own.
+UserChannelFetch::~UserChannelFetch() { worker_.JoinUntil(std::chrono::steady_clock::now()); }
 
-bool UserChannelFetch::WaitFor(std::chrono::milliseconds timeout) const {
-  std::unique_lock<std::mutex> lock(completion_->mutex);
-  return completion_->done.wait_for(lock, timeout, [this] { return completion_->finished; });
+void UserChannelFetch::Wait() { worker_.Join(); }
+
+bool UserChannelFetch::WaitUntilIdle(std::chrono::milliseconds timeout) const {
+  return worker_.WaitUntilIdle(timeout);
 }
 
 void UserChannelPanelModel::Fill(std::vector<UserChannelRecord> records, const Text& keyword,

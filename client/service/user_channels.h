@@ -11,12 +11,12 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "common/platform/background_worker.h"
 #include "common/platform/clock.h"
 #include "common/platform/text.h"
 
@@ -58,8 +58,9 @@ bool FetchUserChannels(ServiceCatalog& catalog, UserChannelList& list, MessageTa
                        const Clock& clock = SystemClock());
 
 // FetchUserChannels on a worker thread. The worker uses only the objects
-// given, which must outlive it (in the program they are process-wide), and
-// its own shared completion flag: destroying the handle does not wait.
+// given, which must outlive it (in the program they are process-wide):
+// destroying the handle does not wait, and a worker still running then ends
+// on its own. Used on one thread (the panel's).
 class UserChannelFetch {
  public:
   static std::unique_ptr<UserChannelFetch> Start(std::shared_ptr<MessageTarget> mainWindow,
@@ -68,18 +69,18 @@ class UserChannelFetch {
   // The process-wide catalogue and list.
   static std::unique_ptr<UserChannelFetch> Start(std::shared_ptr<MessageTarget> mainWindow);
 
+  ~UserChannelFetch();
+  UserChannelFetch(const UserChannelFetch&) = delete;
+  UserChannelFetch& operator=(const UserChannelFetch&) = delete;
+
   // Blocks until the worker has ended (at once after the first time).
-  void Wait() const;
-  bool WaitFor(std::chrono::milliseconds timeout) const;
+  void Wait();
+  // Waits until the worker has ended or the time-out; true when it has.
+  bool WaitUntilIdle(std::chrono::milliseconds timeout) const;
 
  private:
-  struct Completion {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-  };
-  UserChannelFetch() : completion_(std::make_shared<Completion>()) {}
-  std::shared_ptr<Completion> completion_;
+  UserChannelFetch() = default;
+  BackgroundWorker worker_;
 };
 
 // The panel's type filter: the items of its "typelist" combo box.

@@ -111,7 +111,7 @@ TEST_F(UserChannelsTest, FetchOnAWorker) {
   SignInDevice();
   http.Answer(u"http://a/pcUserTv.action", kAnswer);
   std::unique_ptr<UserChannelFetch> fetch = UserChannelFetch::Start(window, catalog, list, kClock);
-  ASSERT_TRUE(fetch->WaitFor(10s));
+  ASSERT_TRUE(fetch->WaitUntilIdle(10s));
   fetch->Wait();  // returns at once the second time
   EXPECT_EQ(list.Records().size(), 5u);
   EXPECT_EQ(window->MessagesOf(WM_CHANNEL_PANEL_REFRESH).size(), 1u);
@@ -128,7 +128,7 @@ TEST_F(UserChannelsTest, WorkerOutlivesItsPanel) {
     return HttpAnswer(kAnswer);
   });
   std::unique_ptr<UserChannelFetch> fetch = UserChannelFetch::Start(window, catalog, list, kClock);
-  EXPECT_FALSE(fetch->WaitFor(20ms));
+  EXPECT_FALSE(fetch->WaitUntilIdle(20ms));
   fetch.reset();
   release.set_value();
   for (int i = 0; i < 1000 && window->Messages().empty(); ++i) std::this_thread::sleep_for(10ms);

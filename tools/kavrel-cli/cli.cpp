@@ -553,7 +553,7 @@ int RunUpgrade(Context& c) {
   std::unique_ptr<UpgradeCheck> check =
       UpgradeCheck::Start(nullptr, c.catalog.currentServer(), c.cli.Option("--current", kClientVersion),
                           std::chrono::milliseconds(1));
-  while (!check->WaitUntilFinished(kUpgradePoll))
+  while (!check->WaitUntilIdle(kUpgradePoll))
     if (check->Attempts() > 1) return Fail(c, Localised(u"LOGIN_NETWORK_ERROR"));
   // An answer without a version (an error page, a broken document) cannot
   // be judged.
@@ -635,7 +635,7 @@ int RunGuide(Context& c) {
     if (!known) return FailPlain(c, "the catalogue has no channel with the id " + TextToUtf8(o[2]));
   }
   ProgrammeGuide guide(c.catalog.uuid(), c.catalog.currentServer(), nullptr);
-  guide.WaitIdle(kGuideLoadWait);
+  guide.WaitUntilIdle(kGuideLoadWait);
   std::vector<GuideEntry> entries;
   int result;
   if (o[0] == u"now")
