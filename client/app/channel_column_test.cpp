@@ -449,7 +449,7 @@ TEST_F(ChannelColumnTest, PlayedChannelsAreReported) {
     DoubleClick(u"Sport One");
     column.reset();
     reporter.RecordExit();
-    ASSERT_TRUE(reporter.WaitUntilFinished(std::chrono::milliseconds(10000)));
+    ASSERT_TRUE(reporter.WaitUntilIdle(std::chrono::milliseconds(10000)));
   }
   std::vector<Text> records;
   LoadUnsent(queueFile, records);

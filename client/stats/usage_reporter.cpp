@@ -34,19 +34,16 @@ UsageReporter::UsageReporter(const Text& serverAddress, UsageReporterOptions opt
   macText_ = options.macAddress ? options.macAddress() : MacAddressText();
   timeOffset_ = QueryTimeOffset(serverAddress);
   osName_ = options.osName ? options.osName() : OsDisplayName();
-  worker_ = std::thread([this] { WorkerMain(); });
   RecordLaunchTiming(false);
   createdAt_ = clock_.Now();
 }
 
 UsageReporter::~UsageReporter() {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    shutdown_ = true;
-  }
+  shutdown_ = true;
   AbandonPosts();
-  wake_.notify_all();
-  if (worker_.joinable()) worker_.join();
+  worker_.RequestStop();  // the rounds not started are dropped
+  worker_.Join();
+  Finish();
 }
 
 std::int64_t UsageReporter::QueryTimeOffset(const Text& serverAddress) {
@@ -113,8 +110,12 @@ void UsageReporter::RecordExit() {
   // the stop between the two would otherwise end without it, and the exit
   // record would wait in the queue file for the next run.
   QueueRecord(ExitBody());
-  stopRequested_ = true;
-  Wake();
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopRequested_ = true;
+  }
+  // Without a worker the records are saved below, after the bound.
+  worker_.Start([this](const StopToken&) { SendLast(); });
 
   // The client ends right after this: what the server has not confirmed
   // must be in the queue file before we return, and within a short time.
@@ -165,39 +166,36 @@ void UsageReporter::QueueRecord(const Text& body) {
 }
 
 void UsageReporter::Wake() {
+  // An event with automatic reset: wake-ups while a round waits to start
+  // are that round's.
   {
     std::lock_guard<std::mutex> guard(lock_);
-    wakeSignalled_ = true;
+    if (wakeQueued_ || stopRequested_) return;
+    wakeQueued_ = true;
   }
-  wake_.notify_one();
-}
-
-void UsageReporter::WorkerMain() {
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> guard(lock_);
-      wake_.wait(guard, [this] { return wakeSignalled_ || shutdown_; });
-      if (shutdown_) break;
-      wakeSignalled_ = false;
-    }
-    SendPending();
+  const bool started = worker_.Start([this](const StopToken&) {
     {
       std::lock_guard<std::mutex> guard(lock_);
-      ++sendsCompleted_;
+      wakeQueued_ = false;
     }
-    progress_.notify_all();
-    if (stopRequested_) {
-      // Records that arrived while the last post ran (the exit records, when
-      // the closing channel record woke the worker first) get one more post.
-      bool late = false;
-      {
-        std::lock_guard<std::mutex> guard(lock_);
-        late = !pendingRecords.empty();
-      }
-      if (late) SendPending();
-      break;
-    }
+    SendPending();
+  });
+  if (!started) {
+    // No thread: the records wait for the next wake-up or the queue file.
+    std::lock_guard<std::mutex> guard(lock_);
+    wakeQueued_ = false;
   }
+}
+
+void UsageReporter::SendLast() {
+  SendPending();
+  // Records that arrived while that post ran get one more post.
+  bool late = false;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    late = !pendingRecords.empty();
+  }
+  if (late) SendPending();
   Finish();
 }
 
@@ -266,16 +264,8 @@ void UsageReporter::Finish() {
   progress_.notify_all();
 }
 
-bool UsageReporter::WaitForSends(std::size_t count, std::chrono::milliseconds timeout) {
-  std::unique_lock<std::mutex> guard(lock_);
-  return progress_.wait_for(guard, timeout,
-                            [&] { return sendsCompleted_ >= count || finished_; }) &&
-         sendsCompleted_ >= count;
-}
-
-bool UsageReporter::WaitUntilFinished(std::chrono::milliseconds timeout) {
-  std::unique_lock<std::mutex> guard(lock_);
-  return progress_.wait_for(guard, timeout, [&] { return finished_; });
+bool UsageReporter::WaitUntilIdle(std::chrono::milliseconds timeout) const {
+  return worker_.WaitUntilIdle(timeout);
 }
 
 }  // namespace kavrel

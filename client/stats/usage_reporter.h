@@ -26,9 +26,10 @@
 // Threads: construction and the record operations belong to one thread (the
 // user-interface thread); they only format and append under a short lock
 // (RecordExit also waits for the worker, within its bound). The posts run on
-// the worker, outside the lock. The client never destroys its reporter; the
-// destructor (for tests and tools) abandons a post under way, ends the
-// worker, saving what is undelivered, and waits for it.
+// the reporter's background worker, outside the lock: a wake-up queues one
+// round of posts unless one is queued already. The client never destroys its
+// reporter; the destructor (for tests and tools) abandons a post under way,
+// waits for the worker and saves what is undelivered.
 #pragma once
 
 #include <atomic>
@@ -39,10 +40,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "client/stats/server_address.h"
+#include "common/platform/background_worker.h"
 #include "common/platform/clock.h"
 #include "common/platform/text.h"
 
@@ -126,18 +127,17 @@ class UsageReporter {
   // Server time minus local time in seconds (0 when unknown).
   std::int64_t timeOffset() const { return timeOffset_; }
 
-  // Waits until the worker has handled `count` wake-ups in all (a wake-up is
-  // one or more posts, or none when nothing was queued). False on time-out.
-  bool WaitForSends(std::size_t count, std::chrono::milliseconds timeout);
-
-  // Waits until what was undelivered is in the queue file (saved by the
-  // worker at its end, or by RecordExit in its place).
-  bool WaitUntilFinished(std::chrono::milliseconds timeout);
+  // Waits until the worker has handled every wake-up so far (after
+  // RecordExit: until what was undelivered is in the queue file). False on
+  // time-out.
+  bool WaitUntilIdle(std::chrono::milliseconds timeout) const;
 
  private:
   void QueueRecord(const Text& body);
   void Wake();
-  void WorkerMain();
+  // The worker's last round: the exit records, those that arrived while the
+  // round ran, then the queue file.
+  void SendLast();
   void SendPending();
   bool Post(const std::string& body);
   void Finish();
@@ -159,24 +159,23 @@ class UsageReporter {
   std::int64_t timeOffset_ = 0;
   ServerAddress address_;
 
-  std::atomic<bool> stopRequested_{false};
-
   // Guards everything below, shared with the worker.
   std::mutex lock_;
-  std::condition_variable wake_;
   std::condition_variable progress_;
   std::vector<Text> pendingRecords;
   // Records taken by the worker and not yet confirmed by the server. Under
   // the lock, so that RecordExit can save them when the worker is overdue.
   std::vector<Text> unsentRecords;
-  bool wakeSignalled_ = false;  // an event with automatic reset
+  bool wakeQueued_ = false;            // a round of posts waits to start
+  bool stopRequested_ = false;         // RecordExit queued the last round
   std::atomic<bool> shutdown_{false};  // the destructor asks the worker to end
   bool postsAbandoned_ = false; // no further post may start
   std::shared_ptr<HttpSession> activePost_;  // the post under way, to abandon
-  bool finished_ = false;       // the queue file holds what is undelivered
-  std::size_t sendsCompleted_ = 0;
+  bool finished_ = false;                    // the queue file holds what is undelivered
 
-  std::thread worker_;
+  // The rounds of posts; they use this object, which joins the worker
+  // before anything else is freed.
+  BackgroundWorker worker_;
 };
 
 }  // namespace kavrel

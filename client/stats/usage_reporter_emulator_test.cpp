@@ -86,18 +86,18 @@ TEST_F(UsageReporterEmulatorTest, WholeRunReachesTheServer) {
   UsageReporter reporter(address, Options());
   clock.Advance(2);
   reporter.RecordServerReached();
-  ASSERT_TRUE(reporter.WaitForSends(1, kWait));
+  ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
   ASSERT_EQ(Posts().size(), 1u);
   EXPECT_EQ(ReceivedBodies(), (Strings{kLaunch, R"({"02008",{"240007","2"}})"}));
 
   reporter.RecordChannelView(u"11r1", u"KBS 1", u"g1", u"뉴스", 0);
   clock.Advance(40);
   reporter.RecordChannelView(u"12r1", u"EBS", u"", u"", 0);
-  ASSERT_TRUE(reporter.WaitForSends(2, kWait));
+  ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
   clock.Advance(15);
   reporter.RecordChannelView(u"", u"", u"", u"", 0);
   reporter.RecordExit();
-  ASSERT_TRUE(reporter.WaitUntilFinished(kWait));
+  ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
   EXPECT_EQ(ReceivedBodies(),
             (Strings{kLaunch, R"({"02008",{"240007","2"}})",
                      R"({"02011",{"0","240007","11r1","KBS 1","40","g1","뉴스"}})",
@@ -110,10 +110,10 @@ TEST_F(UsageReporterEmulatorTest, ExitWithoutAChannel) {
   StartEmulator();
   UsageReporter reporter(address, Options());
   reporter.RecordLaunchTiming(true);
-  ASSERT_TRUE(reporter.WaitForSends(1, kWait));
+  ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
   reporter.RecordChannelView(u"", u"", u"", u"", 0);
   reporter.RecordExit();
-  ASSERT_TRUE(reporter.WaitUntilFinished(kWait));
+  ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
   EXPECT_EQ(ReceivedBodies(),
             (Strings{kLaunch, R"({"06001",{"240007","1.5.0.5","ko","0"}})", kExit}));
 }
@@ -130,7 +130,7 @@ TEST_F(UsageReporterEmulatorTest, DownServerThenNextRun) {
     reporter.RecordChannelView(u"11r1", u"KBS 1", u"", u"", 0);
     reporter.RecordChannelView(u"", u"", u"", u"", 0);
     reporter.RecordExit();
-    ASSERT_TRUE(reporter.WaitUntilFinished(kWait));
+    ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
   }
   std::string bytes;
   ASSERT_TRUE(ReadFileBytes(queueFile, bytes));
@@ -139,7 +139,7 @@ TEST_F(UsageReporterEmulatorTest, DownServerThenNextRun) {
   ASSERT_TRUE(server_.SetDown("stats", false));
   UsageReporter next(address, Options());
   next.RecordServerReached();
-  ASSERT_TRUE(next.WaitForSends(1, kWait));
+  ASSERT_TRUE(next.WaitUntilIdle(kWait));
   ASSERT_EQ(Posts().size(), 1u);
   EXPECT_EQ(ReceivedBodies(),
             (Strings{kLaunch, R"({"02008",{"240007","0"}})",
@@ -169,11 +169,10 @@ TEST_F(UsageReporterEmulatorTest, PlusAndPaddingSurviveTheWire) {
   StartEmulator();
   UsageReporter reporter(address, Options());
   reporter.RecordChannelView(u"0", u"", u"", u"", 0);
-  std::size_t sends = 0;
   for (std::size_t length : {9, 10, 11, 12}) {
     reporter.RecordChannelView(AsciiToText(std::to_string(length)), Text(length, u'~'), u"", u"",
                                0);
-    ASSERT_TRUE(reporter.WaitForSends(++sends, kWait));
+    ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
   }
   const std::vector<json> posts = Posts();
   ASSERT_EQ(posts.size(), 4u);

@@ -178,7 +178,7 @@ TEST_F(UsageReporterTest, FirstPostCarriesTheLaunchAndTheWakingRecord) {
     UsageReporter reporter(kAddress, Options());
     clock.Advance(3);
     waker.wake(reporter);
-    ASSERT_TRUE(reporter.WaitForSends(1, kWait));
+    ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
     EXPECT_EQ(Posts(), (std::vector<Strings>{{Record("2013-07-08 11:05:09", kLaunch),
                                                Record("2013-07-08 11:05:12", waker.body)}}));
     const std::vector<FakeHttpRequest> requests = http.Requests();
@@ -194,15 +194,15 @@ TEST_F(UsageReporterTest, FirstPostCarriesTheLaunchAndTheWakingRecord) {
 TEST_F(UsageReporterTest, TwoChannelsThenExit) {
   UsageReporter reporter(kAddress, Options());
   reporter.RecordServerReached();
-  ASSERT_TRUE(reporter.WaitForSends(1, kWait));
+  ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
   reporter.RecordChannelView(u"11r1", u"KBS 1", u"g1", u"뉴스", 0);
   clock.Advance(60);
   reporter.RecordChannelView(u"12r1", u"EBS", u"", u"", 0);
-  ASSERT_TRUE(reporter.WaitForSends(2, kWait));
+  ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
   clock.Advance(30);
   reporter.RecordChannelView(u"", u"", u"", u"", 7);
   reporter.RecordExit();
-  ASSERT_TRUE(reporter.WaitUntilFinished(kWait));
+  ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
 
   EXPECT_EQ(Received(),
             (Strings{Record("2013-07-08 11:05:09", kLaunch),
@@ -220,10 +220,10 @@ TEST_F(UsageReporterTest, TwoChannelsThenExit) {
 TEST_F(UsageReporterTest, ExitWithoutAChannel) {
   UsageReporter reporter(kAddress, Options());
   reporter.RecordServerReached();
-  ASSERT_TRUE(reporter.WaitForSends(1, kWait));
+  ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
   reporter.RecordChannelView(u"", u"", u"", u"", 0);
   reporter.RecordExit();
-  ASSERT_TRUE(reporter.WaitUntilFinished(kWait));
+  ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
   EXPECT_EQ(Posts(), (std::vector<Strings>{
                          {Record("2013-07-08 11:05:09", kLaunch),
                           Record("2013-07-08 11:05:09", R"({"02008",{"240007","0"}})")},
@@ -248,7 +248,7 @@ TEST_F(UsageReporterTest, UnreachableServerKeepsEveryRecordForTheNextRun) {
     reporter.RecordChannelView(u"12r1", u"EBS", u"", u"", 0);
     reporter.RecordChannelView(u"", u"", u"", u"", 0);
     reporter.RecordExit();
-    ASSERT_TRUE(reporter.WaitUntilFinished(kWait));
+    ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
     firstRun = {Record("2013-07-08 10:56:40", kLaunch),
                 Record("2013-07-08 10:56:40", R"({"02008",{"240007","0"}})"),
                 Record("2013-07-08 10:56:45", R"({"02011",{"0","240007","11r1",")" +
@@ -266,7 +266,7 @@ TEST_F(UsageReporterTest, UnreachableServerKeepsEveryRecordForTheNextRun) {
   UsageReporter next(kAddress, Options());
   EXPECT_FALSE(FileExists(queueFile));
   next.RecordServerReached();
-  ASSERT_TRUE(next.WaitForSends(1, kWait));
+  ASSERT_TRUE(next.WaitUntilIdle(kWait));
   Strings expected = firstRun;
   expected.push_back(Record("2013-07-08 11:05:09", kLaunch));
   expected.push_back(Record("2013-07-08 11:05:09", R"({"02008",{"240007","0"}})"));
@@ -281,11 +281,11 @@ TEST_F(UsageReporterTest, RefusedPostIsRetriedWithTheNextRecords) {
   http.Answer(kCollectUrl, "busy", 503);
   UsageReporter reporter(kAddress, Options());
   reporter.RecordServerReached();
-  ASSERT_TRUE(reporter.WaitForSends(1, kWait));
+  ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
   http.Forget(kCollectUrl);
   http.Answer(kCollectUrl, "ok");
   reporter.RecordLaunchTiming(true);
-  ASSERT_TRUE(reporter.WaitForSends(2, kWait));
+  ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
   const std::vector<Strings> posts = Posts();
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(posts[0].size(), 2u);
@@ -316,7 +316,7 @@ TEST_F(UsageReporterTest, RecordsAfterTheLastBatchAreNotLost) {
   });
   reporter.RecordExit();  // while the 02011 post runs
   opener.join();
-  ASSERT_TRUE(reporter.WaitUntilFinished(kWait));
+  ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
   reporter.RecordServerReached();  // after the worker ended
 
   const std::vector<Strings> posts = Posts();
@@ -359,9 +359,9 @@ TEST_F(UsageReporterTest, LargeBacklogIsSentInPostsThatFit) {
     backlogQueued = true;
   }
   gateChanged.notify_all();
-  ASSERT_TRUE(reporter.WaitForSends(1, kWait));  // at least the first, refused post ran
+  ASSERT_TRUE(reporter.WaitUntilIdle(kWait));  // the rounds so far ran, the first refused
   reporter.RecordExit();
-  ASSERT_TRUE(reporter.WaitUntilFinished(kWait));
+  ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
 
   const std::vector<FakeHttpRequest> requests = http.Requests();
   Strings taken;
@@ -399,7 +399,7 @@ TEST_F(UsageReporterTest, UnusableAddressKeepsTheRecords) {
     UsageReporter reporter(u"stats.test:8090", Options());
     reporter.RecordServerReached();
     reporter.RecordExit();
-    ASSERT_TRUE(reporter.WaitUntilFinished(kWait));
+    ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
   }
   EXPECT_TRUE(Posts().empty());
   EXPECT_EQ(QueueFileLines().size(), 3u);
@@ -477,9 +477,9 @@ TEST_F(UsageReporterSilentServerTest, ExitRecordsReachTheQueueFileAndAreSentOnce
     UsageReporter next(Address(recorder.Port()), Options());
     EXPECT_FALSE(FileExists(queueFile));
     next.RecordServerReached();
-    ASSERT_TRUE(next.WaitForSends(1, kWait));
+    ASSERT_TRUE(next.WaitUntilIdle(kWait));
     next.RecordExit();
-    ASSERT_TRUE(next.WaitUntilFinished(kWait));
+    ASSERT_TRUE(next.WaitUntilIdle(kWait));
   }
   std::map<std::string, int> times;
   for (const std::string& body : posted) {
