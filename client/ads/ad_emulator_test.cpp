@@ -113,8 +113,8 @@ class AdEmulatorTest : public ::testing::Test {
     logStart_ = emulator_->Log().size();
     target_->Clear();
     CAdManager manager(service.empty() ? emulator_->Base(0) : service, target_, Options());
-    bool scheduled = false;
-    EXPECT_TRUE(manager.WaitForFetch(kWait, &scheduled));
+    EXPECT_TRUE(manager.WaitUntilIdle(kWait));
+    const bool scheduled = manager.ScheduleStarted();
     current_ = manager.CurrentSendList();
     if (during) during(manager);
     return scheduled;

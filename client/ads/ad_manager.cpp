@@ -94,15 +94,9 @@ class CAdManager::Work {
 
   // Tells the threads to stop and abandons the requests under way.
   void Stop();
-  // Waits until both threads are done, at most until `deadline`, letting
-  // messages sent to the calling thread through meanwhile.
-  void WaitUntilDone(std::chrono::steady_clock::time_point deadline);
-  // Whether the fetch thread, or the schedule thread, is done.
-  bool Done(bool fetch) const;
-  bool WaitForFetch(std::chrono::milliseconds timeout, bool* scheduled);
+  bool ScheduleStarted() const;
   std::vector<AdEntry> SavedSendList() const { return savedSendList_; }
   std::vector<AdEntry> CurrentSendList() const;
-  void ScheduleDone();
 
  private:
   void LoadSavedSendList();
@@ -140,9 +134,7 @@ class CAdManager::Work {
   mutable std::mutex mutex_;  // guards the flags below, the sessions and currentSendList_
   std::condition_variable wake_;
   bool stopping_ = false;
-  bool fetchDone_ = false;
   bool scheduleStarted_ = false;
-  bool scheduleDone_ = false;
   std::vector<std::shared_ptr<HttpSession>> sessions_;  // requests under way
 };
 
@@ -151,30 +143,29 @@ CAdManager::CAdManager(Text serviceAddress, std::shared_ptr<MessageTarget> mainW
     : work_(std::make_shared<Work>(std::move(serviceAddress), std::move(mainWindow),
                                    std::move(options))) {
   // Each thread holds the shared state, so that it can outlive the manager.
-  std::shared_ptr<Work> work = work_;
-  scheduleThread_ = std::thread([work] {
-    work->AdScheduleThread();
-    work->ScheduleDone();
-  });
-  fetchThread_ = std::thread([work] { work->AdFetchThread(); });
+  // Without a fetch thread the schedule never starts; without a schedule
+  // thread no timed advertisement shows.
+  scheduleThread_.Start([work = work_](const StopToken&) { work->AdScheduleThread(); });
+  fetchThread_.Start([work = work_](const StopToken&) { work->AdFetchThread(); });
 }
 
 CAdManager::~CAdManager() {
   work_->Stop();
-  work_->WaitUntilDone(std::chrono::steady_clock::now() + kAdStopWait);
-  // A thread that is not done yet is stuck in a call that ignored the
+  // The fetch thread may be waiting in its send to the main window, and the
+  // main window frees the manager on that window's thread: such a send is
+  // let through while waiting, or each thread would wait for the other. A
+  // thread not done by the deadline is stuck in a call that ignored the
   // abandonment; it ends on its own and touches only the shared state.
-  for (const bool fetch : {true, false}) {
-    std::thread& thread = fetch ? fetchThread_ : scheduleThread_;
-    if (!thread.joinable()) continue;
-    if (work_->Done(fetch)) thread.join();
-    else thread.detach();
-  }
+  const auto deadline = std::chrono::steady_clock::now() + kAdStopWait;
+  fetchThread_.JoinUntil(deadline, HandlePendingSentMessages);
+  scheduleThread_.JoinUntil(deadline, HandlePendingSentMessages);
 }
 
-bool CAdManager::WaitForFetch(std::chrono::milliseconds timeout, bool* scheduled) {
-  return work_->WaitForFetch(timeout, scheduled);
+bool CAdManager::WaitUntilIdle(std::chrono::milliseconds timeout) const {
+  return fetchThread_.WaitUntilIdle(timeout);
 }
+
+bool CAdManager::ScheduleStarted() const { return work_->ScheduleStarted(); }
 
 std::vector<AdEntry> CAdManager::SavedSendList() const { return work_->SavedSendList(); }
 
@@ -206,42 +197,9 @@ void CAdManager::Work::Stop() {
   for (const auto& session : sessions) session->Abort();
 }
 
-bool CAdManager::Work::Done(bool fetch) const {
+bool CAdManager::Work::ScheduleStarted() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return fetch ? fetchDone_ : scheduleDone_;
-}
-
-void CAdManager::Work::WaitUntilDone(std::chrono::steady_clock::time_point deadline) {
-  // The fetch thread may be waiting in its send to the main window, and the
-  // main window frees the manager on that window's thread: let such a send
-  // through while waiting, or each thread would wait for the other.
-  std::unique_lock<std::mutex> lock(mutex_);
-  const auto done = [this] { return fetchDone_ && scheduleDone_; };
-  while (!done()) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return;
-    const auto slice = std::min<std::chrono::steady_clock::duration>(
-        deadline - now, std::chrono::milliseconds(10));
-    if (wake_.wait_for(lock, slice, done)) break;
-    lock.unlock();
-    HandlePendingSentMessages();
-    lock.lock();
-  }
-}
-
-void CAdManager::Work::ScheduleDone() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    scheduleDone_ = true;
-  }
-  wake_.notify_all();
-}
-
-bool CAdManager::Work::WaitForFetch(std::chrono::milliseconds timeout, bool* scheduled) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  const bool done = wake_.wait_for(lock, timeout, [this] { return fetchDone_; });
-  if (scheduled) *scheduled = scheduleStarted_;
-  return done;
+  return scheduleStarted_;
 }
 
 std::vector<AdEntry> CAdManager::Work::CurrentSendList() const {
@@ -305,17 +263,6 @@ void CAdManager::Work::LoadSavedSendList() {
 }
 
 void CAdManager::Work::AdFetchThread() {
-  struct Done {
-    Work* self;
-    ~Done() {
-      {
-        std::lock_guard<std::mutex> lock(self->mutex_);
-        self->fetchDone_ = true;
-      }
-      self->wake_.notify_all();
-    }
-  } done{this};
-
   if (serviceAddress_.empty() || Stopping()) return;
   const HttpResult answer =
       Fetch(kFetchAgent, kCatalogueTimeoutMs, kCatalogueRetries, kMaxCatalogueBytes,

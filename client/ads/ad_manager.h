@@ -15,8 +15,9 @@
 //
 // Freeing takes well under a second whatever the servers do: the destructor
 // tells both threads to stop, abandons the requests under way (closing
-// their sessions) and waits for the threads at most kAdStopWait; a thread
-// not done by then is left to end by itself. The threads share the
+// their sessions) and waits for the threads (BackgroundWorkers of the
+// manager) at most kAdStopWait; a thread not done by then is left to end by
+// itself. The threads share the
 // manager's state through shared ownership, so a thread that outlives the
 // manager never uses a freed object; once told to stop, it reports,
 // unpacks and writes settings no more. The objects given in the options
@@ -31,11 +32,11 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "client/ads/ad_entry.h"
 #include "client/ads/ad_package.h"
+#include "common/platform/background_worker.h"
 #include "common/platform/clock.h"
 #include "common/platform/message_target.h"
 #include "common/platform/text.h"
@@ -69,10 +70,11 @@ class CAdManager {
   CAdManager(const CAdManager&) = delete;
   CAdManager& operator=(const CAdManager&) = delete;
 
-  // For tests: waits until the fetch thread has ended; true when it did in
-  // time. `scheduled` tells whether the fetch went through and started the
-  // schedule.
-  bool WaitForFetch(std::chrono::milliseconds timeout, bool* scheduled = nullptr);
+  // For tests: waits until the fetch thread has ended (the schedule, once
+  // started, runs for the manager's life); true when it did in time.
+  bool WaitUntilIdle(std::chrono::milliseconds timeout) const;
+  // Whether the fetch went through and started the schedule.
+  bool ScheduleStarted() const;
 
   // Copies of the lists, for tests (the current one is complete once the
   // fetch has ended).
@@ -86,8 +88,8 @@ class CAdManager {
   class Work;
 
   std::shared_ptr<Work> work_;
-  std::thread fetchThread_;
-  std::thread scheduleThread_;
+  BackgroundWorker fetchThread_;
+  BackgroundWorker scheduleThread_;
 };
 
 }  // namespace kavrel

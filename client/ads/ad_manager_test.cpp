@@ -77,7 +77,8 @@ class AdManagerTest : public ::testing::Test {
   // Runs one manager until its fetch is over and frees it.
   void RunOnce(const Text& service = kService) {
     CAdManager manager(service, target_, Options());
-    ASSERT_TRUE(manager.WaitForFetch(10s, &scheduled_));
+    ASSERT_TRUE(manager.WaitUntilIdle(10s));
+    scheduled_ = manager.ScheduleStarted();
     current_ = manager.CurrentSendList();
     saved_ = manager.SavedSendList();
   }
@@ -413,7 +414,7 @@ TEST_F(AdManagerTest, ScheduleFiresAfterTheFetch) {
                                    {"2026-12-11 23:30", "2026-12-11 23:31"}}}));
   Serve(u"http://pkg.test/a.zip", Package("a page"));
   CAdManager manager(kService, target_, Options());
-  ASSERT_TRUE(manager.WaitForFetch(10s));
+  ASSERT_TRUE(manager.WaitUntilIdle(10s));
   std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(target_->Messages().empty());  // 23:29 still
   clock_.Advance(15);
