@@ -24,6 +24,7 @@ bool ArgumentOf(DISPID id, ArgKind& kind) {
     case kDispPhase:
     case kDispPresenter:
     case kDispFirstFrameMs:
+    case kDispRetiring:
       kind = ArgKind::kNone;
       return true;
     default:
@@ -31,8 +32,8 @@ bool ArgumentOf(DISPID id, ArgKind& kind) {
   }
 }
 
-HRESULT ReadArgument(const DISPPARAMS* params, ArgKind kind, std::u16string& text, std::int32_t& number,
-                     UINT* argError) {
+HRESULT ReadArgument(const DISPPARAMS* params, ArgKind kind, std::u16string& text,
+                     std::int32_t& number, UINT* argError) {
   const UINT count = params ? params->cArgs : 0;
   if (params && params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
   if (kind == ArgKind::kNone) return count == 0 ? S_OK : DISP_E_BADPARAMCOUNT;
@@ -57,15 +58,32 @@ HRESULT ReadArgument(const DISPPARAMS* params, ArgKind kind, std::u16string& tex
     }
   } else {
     switch (base) {
-      case VT_I4: number = byRef ? *arg->plVal : arg->lVal; return S_OK;
-      case VT_INT: number = byRef ? *arg->pintVal : arg->intVal; return S_OK;
-      case VT_I2: number = byRef ? *arg->piVal : arg->iVal; return S_OK;
-      case VT_UI2: number = byRef ? *arg->puiVal : arg->uiVal; return S_OK;
-      case VT_I1: number = byRef ? *arg->pcVal : arg->cVal; return S_OK;
-      case VT_UI1: number = byRef ? *arg->pbVal : arg->bVal; return S_OK;
-      case VT_UI4: number = static_cast<std::int32_t>(byRef ? *arg->pulVal : arg->ulVal); return S_OK;
-      case VT_UINT: number = static_cast<std::int32_t>(byRef ? *arg->puintVal : arg->uintVal); return S_OK;
-      default: break;
+      case VT_I4:
+        number = byRef ? *arg->plVal : arg->lVal;
+        return S_OK;
+      case VT_INT:
+        number = byRef ? *arg->pintVal : arg->intVal;
+        return S_OK;
+      case VT_I2:
+        number = byRef ? *arg->piVal : arg->iVal;
+        return S_OK;
+      case VT_UI2:
+        number = byRef ? *arg->puiVal : arg->uiVal;
+        return S_OK;
+      case VT_I1:
+        number = byRef ? *arg->pcVal : arg->cVal;
+        return S_OK;
+      case VT_UI1:
+        number = byRef ? *arg->pbVal : arg->bVal;
+        return S_OK;
+      case VT_UI4:
+        number = static_cast<std::int32_t>(byRef ? *arg->pulVal : arg->ulVal);
+        return S_OK;
+      case VT_UINT:
+        number = static_cast<std::int32_t>(byRef ? *arg->puintVal : arg->uintVal);
+        return S_OK;
+      default:
+        break;
     }
   }
   if (argError) *argError = 0;

@@ -1,9 +1,9 @@
 // The DLL's entry points: the class factory for the player control and
 // per-user registration (HKCU\Software\Classes), so that no administrator
 // is needed to install it.
-#include <windows.h>
 #include <ole2.h>
 #include <olectl.h>
+#include <windows.h>
 
 #include <string>
 
@@ -43,8 +43,10 @@ class ClassFactory final : public IClassFactory {
     return CreatePlayerControl(iid, out);
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-    if (lock) AddLiveObject();
-    else RemoveLiveObject();
+    if (lock)
+      AddLiveObject();
+    else
+      RemoveLiveObject();
     return S_OK;
   }
 };
@@ -55,16 +57,20 @@ const wchar_t* Wide(const char16_t* s) { return reinterpret_cast<const wchar_t*>
 
 bool SetValue(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& value) {
   HKEY key = nullptr;
-  if (::RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+  if (::RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS) {
     return false;
   }
-  const LONG result = ::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  const LONG result =
+      ::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
   ::RegCloseKey(key);
   return result == ERROR_SUCCESS;
 }
 
-std::wstring ClassKey() { return std::wstring(L"Software\\Classes\\CLSID\\") + Wide(kPlayerClsidText); }
+std::wstring ClassKey() {
+  return std::wstring(L"Software\\Classes\\CLSID\\") + Wide(kPlayerClsidText);
+}
 std::wstring ProgIdKey() { return std::wstring(L"Software\\Classes\\") + Wide(kPlayerProgId); }
 
 }  // namespace
@@ -90,19 +96,22 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
   return g_factory.QueryInterface(iid, out);
 }
 
-extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return LiveObjectCount() == 0 ? S_OK : S_FALSE; }
+extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
+  return LiveObjectCount() == 0 ? S_OK : S_FALSE;
+}
 
 extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
   wchar_t path[MAX_PATH] = {};
   const DWORD n = ::GetModuleFileNameW(g_module, path, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return SELFREG_E_CLASS;
   const std::wstring key = ClassKey();
-  const bool ok = SetValue(HKEY_CURRENT_USER, key, nullptr, L"Kavrel Player") &&
-                  SetValue(HKEY_CURRENT_USER, key + L"\\InprocServer32", nullptr, path) &&
-                  SetValue(HKEY_CURRENT_USER, key + L"\\InprocServer32", L"ThreadingModel", L"Apartment") &&
-                  SetValue(HKEY_CURRENT_USER, key + L"\\ProgID", nullptr, Wide(kPlayerProgId)) &&
-                  SetValue(HKEY_CURRENT_USER, ProgIdKey(), nullptr, L"Kavrel Player") &&
-                  SetValue(HKEY_CURRENT_USER, ProgIdKey() + L"\\CLSID", nullptr, Wide(kPlayerClsidText));
+  const bool ok =
+      SetValue(HKEY_CURRENT_USER, key, nullptr, L"Kavrel Player") &&
+      SetValue(HKEY_CURRENT_USER, key + L"\\InprocServer32", nullptr, path) &&
+      SetValue(HKEY_CURRENT_USER, key + L"\\InprocServer32", L"ThreadingModel", L"Apartment") &&
+      SetValue(HKEY_CURRENT_USER, key + L"\\ProgID", nullptr, Wide(kPlayerProgId)) &&
+      SetValue(HKEY_CURRENT_USER, ProgIdKey(), nullptr, L"Kavrel Player") &&
+      SetValue(HKEY_CURRENT_USER, ProgIdKey() + L"\\CLSID", nullptr, Wide(kPlayerClsidText));
   return ok ? S_OK : SELFREG_E_CLASS;
 }
 

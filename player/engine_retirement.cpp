@@ -5,14 +5,12 @@
 
 #include <atomic>
 #include <memory>
-#include <utility>
 
+#include "common/platform/win32/com.h"
 #include "player/http_byte_stream.h"
 
 namespace kavrel::player {
 namespace {
-
-using Microsoft::WRL::ComPtr;
 
 // How long a paused engine is given to have its pending sample requests
 // answered before its stream is cut: a few decoded frames' time on a busy
@@ -60,14 +58,14 @@ struct Retirement {
 
 }  // namespace
 
-void RetireEngine(ComPtr<media::IMediaEngine> engine, ComPtr<IMFByteStream> stream) {
+void RetireEngine(media::IMediaEngine* engine, IMFByteStream* stream) {
   if (!engine) {
-    if (stream) AbortHttpByteStream(stream.Get());
+    if (stream) AbortHttpByteStream(stream);
     return;
   }
   auto job = std::make_unique<Retirement>();
-  job->engine = std::move(engine);
-  job->stream = std::move(stream);
+  job->engine = ComPtr<media::IMediaEngine>(engine);
+  job->stream = ComPtr<IMFByteStream>(stream);
   ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                        reinterpret_cast<LPCWSTR>(&Retirement::ThreadMain), &job->module);
   ::MFStartup(MF_VERSION, MFSTARTUP_FULL);

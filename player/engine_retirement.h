@@ -21,7 +21,6 @@
 
 #include <mfidl.h>
 #include <windows.h>
-#include <wrl/client.h>
 
 #include "player/media_engine.h"
 
@@ -29,9 +28,9 @@ namespace kavrel::player {
 
 // Pauses `engine`, waits for it to settle, aborts `stream` (may be null; only
 // streams made by CreateHttpByteStream are aborted) and shuts the engine
-// down, all on a new thread.
-void RetireEngine(Microsoft::WRL::ComPtr<media::IMediaEngine> engine,
-                  Microsoft::WRL::ComPtr<IMFByteStream> stream);
+// down, all on a new thread that holds references of its own; the caller
+// keeps (and releases) its own.
+void RetireEngine(media::IMediaEngine* engine, IMFByteStream* stream);
 
 // Retirements started and not yet finished, in this process.
 long RetirementsRunning();

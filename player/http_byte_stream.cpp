@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+#include "common/platform/win32/unique_handle.h"
+#include "player/com_object.h"
 #include "player/player_state.h"
 
 namespace kavrel::player {
@@ -31,29 +33,12 @@ constexpr DWORD kConnectTimeoutMs = 5000;
 constexpr DWORD kReceiveTimeoutMs = 10000;
 constexpr QWORD kUnknownLength = ~QWORD(0);
 
-class InternetHandle {
- public:
-  InternetHandle() = default;
-  explicit InternetHandle(HINTERNET h) : h_(h) {}
-  ~InternetHandle() { Reset(); }
-  InternetHandle(const InternetHandle&) = delete;
-  InternetHandle& operator=(const InternetHandle&) = delete;
-  HINTERNET get() const { return h_; }
-  void Reset(HINTERNET h = nullptr) {
-    if (h_) ::InternetCloseHandle(h_);
-    h_ = h;
-  }
-
- private:
-  HINTERNET h_ = nullptr;
-};
-
 class HttpByteStream;
 
 // One asynchronous read: run on a work queue, then the engine's callback.
 // It holds the engine's result until it has invoked it (the result holds the
 // job as its object, so that cycle ends there).
-class ReadJob final : public IMFAsyncCallback {
+class ReadJob final : public ComObject<IMFAsyncCallback> {
  public:
   ReadJob(HttpByteStream* stream, BYTE* buffer, ULONG size);
   void Hold(IMFAsyncResult* result) {
@@ -66,59 +51,28 @@ class ReadJob final : public IMFAsyncCallback {
       r->Release();
     }
   }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IMFAsyncCallback) {
-      *out = static_cast<IMFAsyncCallback*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
   HRESULT STDMETHODCALLTYPE GetParameters(DWORD*, DWORD*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Invoke(IMFAsyncResult*) override;
 
   ULONG bytesRead = 0;
 
  private:
-  ~ReadJob();
-  std::atomic<ULONG> refs_{1};
+  ~ReadJob() override;
+  void* FindInterface(REFIID iid) override {
+    return iid == IID_IMFAsyncCallback ? static_cast<IMFAsyncCallback*>(this) : nullptr;
+  }
   HttpByteStream* stream_;
   BYTE* buffer_;
   ULONG size_;
   IMFAsyncResult* result_ = nullptr;
 };
 
-class HttpByteStream final : public IMFByteStream {
+class HttpByteStream final : public ComObject<IMFByteStream> {
  public:
   HttpByteStream(std::wstring url, StreamObserver observer)
       : url_(std::move(url)),
         observer_(std::move(observer)),
         wake_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IMFByteStream || iid == kIidHttpByteStream) {
-      *out = static_cast<IMFByteStream*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
 
   HRESULT STDMETHODCALLTYPE GetCapabilities(DWORD* caps) override {
     if (!caps) return E_POINTER;
@@ -207,10 +161,11 @@ class HttpByteStream final : public IMFByteStream {
 
   void Abort() {
     if (aborted_.exchange(true)) return;
-    ::SetEvent(wake_);
-    // Closing the root handle closes its requests, which ends a read that
-    // blocks in another thread.
+    ::SetEvent(wake_.Get());
+    // Closing the request ends a read that blocks on it in another thread;
+    // the session after it, children first.
     std::lock_guard<std::mutex> lock(handleLock_);
+    request_.Reset();
     session_.Reset();
   }
 
@@ -224,13 +179,10 @@ class HttpByteStream final : public IMFByteStream {
   }
 
  private:
-  ~HttpByteStream() {
-    Abort();
-    {
-      std::lock_guard<std::mutex> lock(handleLock_);
-      request_.Reset();
-    }
-    if (wake_) ::CloseHandle(wake_);
+  ~HttpByteStream() override { Abort(); }
+  void* FindInterface(REFIID iid) override {
+    return iid == IID_IMFByteStream || iid == kIidHttpByteStream ? static_cast<IMFByteStream*>(this)
+                                                                 : nullptr;
   }
 
   void Notify(StreamNotice notice) {
@@ -246,19 +198,19 @@ class HttpByteStream final : public IMFByteStream {
       std::lock_guard<std::mutex> lock(handleLock_);
       request_.Reset();
       if (aborted_) return MF_E_SHUTDOWN;
-      if (!session_.get()) {
+      if (!session_.Get()) {
         session_.Reset(::InternetOpenW(L"KavrelPlayer/1.0", INTERNET_OPEN_TYPE_PRECONFIG, nullptr,
                                        nullptr, 0));
-        if (!session_.get()) return HRESULT_FROM_WIN32(::GetLastError());
+        if (!session_.Get()) return HRESULT_FROM_WIN32(::GetLastError());
         DWORD connect = kConnectTimeoutMs, receive = kReceiveTimeoutMs;
-        ::InternetSetOptionW(session_.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connect,
+        ::InternetSetOptionW(session_.Get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connect,
                              sizeof connect);
-        ::InternetSetOptionW(session_.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receive,
+        ::InternetSetOptionW(session_.Get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receive,
                              sizeof receive);
-        ::InternetSetOptionW(session_.get(), INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &receive,
+        ::InternetSetOptionW(session_.Get(), INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &receive,
                              sizeof receive);
       }
-      session = session_.get();
+      session = session_.Get();
     }
     std::wstring headers;
     if (offset > 0) headers = L"Range: bytes=" + std::to_wstring(offset) + L"-\r\n";
@@ -338,7 +290,7 @@ class HttpByteStream final : public IMFByteStream {
     HINTERNET request;
     {
       std::lock_guard<std::mutex> lock(handleLock_);
-      request = request_.get();
+      request = request_.Get();
     }
     if (!request) return E_FAIL;
     // InternetReadFile may return less than asked; one call is one chunk.
@@ -373,7 +325,8 @@ class HttpByteStream final : public IMFByteStream {
       const int delay = ReconnectDelayMilliseconds(failedAttempts_);
       if (delay < 0) break;
       ++failedAttempts_;
-      if (::WaitForSingleObject(wake_, static_cast<DWORD>(delay)) == WAIT_OBJECT_0 || aborted_)
+      if (::WaitForSingleObject(wake_.Get(), static_cast<DWORD>(delay)) == WAIT_OBJECT_0 ||
+          aborted_)
         return MF_E_SHUTDOWN;
       DWORD status = 0;
       HRESULT hr = OpenAt(offset, status);
@@ -413,7 +366,7 @@ class HttpByteStream final : public IMFByteStream {
       bool haveRequest;
       {
         std::lock_guard<std::mutex> lock(handleLock_);
-        haveRequest = request_.get() != nullptr;
+        haveRequest = request_.Get() != nullptr;
       }
       if (!haveRequest || want < connectionAt_ || want - connectionAt_ > kSkipAheadBytes) {
         DWORD status = 0;
@@ -442,10 +395,9 @@ class HttpByteStream final : public IMFByteStream {
     return S_OK;
   }
 
-  std::atomic<ULONG> refs_{1};
   const std::wstring url_;
   const StreamObserver observer_;
-  HANDLE wake_;
+  const KernelHandle wake_;
   std::atomic<bool> aborted_{false};
   std::atomic<QWORD> position_{0};
   std::atomic<QWORD> length_{kUnknownLength};

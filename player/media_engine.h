@@ -5,9 +5,9 @@
 // what the player uses is named beyond the vtable layout.
 #pragma once
 
-#include <windows.h>
 #include <mfapi.h>
 #include <mfidl.h>
+#include <windows.h>
 
 // winbase.h makes GetCurrentTime a macro; the engine has a method of that name.
 #ifdef GetCurrentTime
@@ -123,8 +123,10 @@ struct IMediaEngine : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetNativeVideoSize(DWORD* width, DWORD* height) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetVideoAspectRatio(DWORD* x, DWORD* y) = 0;
   virtual HRESULT STDMETHODCALLTYPE Shutdown() = 0;
-  virtual HRESULT STDMETHODCALLTYPE TransferVideoFrame(IUnknown* surface, const VideoNormalizedRect* source,
-                                                       const RECT* destination, const MFARGB* border) = 0;
+  virtual HRESULT STDMETHODCALLTYPE TransferVideoFrame(IUnknown* surface,
+                                                       const VideoNormalizedRect* source,
+                                                       const RECT* destination,
+                                                       const MFARGB* border) = 0;
   virtual HRESULT STDMETHODCALLTYPE OnVideoStreamTick(LONGLONG* presentationTime) = 0;
 };
 
@@ -133,16 +135,19 @@ struct IMediaEngine : public IUnknown {
 struct IMediaEngineEx : public IMediaEngine {
   virtual HRESULT STDMETHODCALLTYPE SetSourceFromByteStream(IMFByteStream* stream, BSTR url) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetStatistics(DWORD statistic, PROPVARIANT* value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE UpdateVideoStream(const VideoNormalizedRect* source, const RECT* destination,
+  virtual HRESULT STDMETHODCALLTYPE UpdateVideoStream(const VideoNormalizedRect* source,
+                                                      const RECT* destination,
                                                       const MFARGB* border) = 0;
   virtual double STDMETHODCALLTYPE GetBalance() = 0;
   virtual HRESULT STDMETHODCALLTYPE SetBalance(double balance) = 0;
   virtual BOOL STDMETHODCALLTYPE IsPlaybackRateSupported(double rate) = 0;
   virtual HRESULT STDMETHODCALLTYPE FrameStep(BOOL forward) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetResourceCharacteristics(DWORD* characteristics) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetPresentationAttribute(REFGUID attribute, PROPVARIANT* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetPresentationAttribute(REFGUID attribute,
+                                                             PROPVARIANT* value) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetNumberOfStreams(DWORD* count) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetStreamAttribute(DWORD stream, REFGUID attribute, PROPVARIANT* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetStreamAttribute(DWORD stream, REFGUID attribute,
+                                                       PROPVARIANT* value) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetStreamSelection(DWORD stream, BOOL* enabled) = 0;
   virtual HRESULT STDMETHODCALLTYPE SetStreamSelection(DWORD stream, BOOL enabled) = 0;
   virtual HRESULT STDMETHODCALLTYPE ApplyStreamSelections() = 0;
@@ -173,7 +178,8 @@ struct IMediaEngineEx : public IMediaEngine {
 
 // IMFMediaEngineClassFactory.
 struct IMediaEngineClassFactory : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE CreateInstance(DWORD flags, IMFAttributes* attributes, IMediaEngine** engine) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateInstance(DWORD flags, IMFAttributes* attributes,
+                                                   IMediaEngine** engine) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateTimeRange(IUnknown** range) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateError(IMediaError** error) = 0;
 };

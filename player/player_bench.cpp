@@ -3,9 +3,9 @@
 // (median of ten), CPU of this process while a 640x360 25 fps clip plays
 // with each presenter, and memory over a hundred channel switches. Not a
 // test: it prints what it measured. Run through player/bench.sh.
-#include <windows.h>
 #include <ole2.h>
 #include <psapi.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,8 +36,8 @@ class Bench {
     wc.hInstance = ::GetModuleHandleW(nullptr);
     wc.lpszClassName = L"KavrelPlayerBench";
     ::RegisterClassW(&wc);
-    parent_ = ::CreateWindowExW(0, wc.lpszClassName, L"player bench", WS_POPUP | WS_VISIBLE, 0, 0, 640, 360,
-                                nullptr, nullptr, wc.hInstance, nullptr);
+    parent_ = ::CreateWindowExW(0, wc.lpszClassName, L"player bench", WS_POPUP | WS_VISIBLE, 0, 0,
+                                640, 360, nullptr, nullptr, wc.hInstance, nullptr);
   }
   ~Bench() {
     host_.Destroy();
@@ -46,7 +46,8 @@ class Bench {
 
   bool NewControl() {
     host_.Destroy();
-    if (!host_.Create(parent_, kRect, kPlayerClsid, L"TiverbPlayer", WS_CHILD | WS_VISIBLE)) return false;
+    if (!host_.Create(parent_, kRect, kPlayerClsid, L"TiverbPlayer", WS_CHILD | WS_VISIBLE))
+      return false;
     host_.Invoke(kDispLanguage, {DispArg::Str(u"en_US")});
     host_.Invoke(kDispStart);
     return true;
@@ -129,8 +130,9 @@ void Cpu(Bench& bench, const char* presenter) {
   const std::int32_t frames = bench.Int(kDispFramesDrawn) - frames0;
   VARIANT name;
   bench.host().Invoke(kDispPresenter, {}, &name);
-  std::printf("cpu while playing 640x360 25 fps, presenter %ls: %.0f%% of one core, %.1f frames/s drawn\n",
-              name.vt == VT_BSTR ? name.bstrVal : L"?", 100.0 * cpu / wall, frames / wall);
+  std::printf(
+      "cpu while playing 640x360 25 fps, presenter %ls: %.0f%% of one core, %.1f frames/s drawn\n",
+      name.vt == VT_BSTR ? name.bstrVal : L"?", 100.0 * cpu / wall, frames / wall);
   ::VariantClear(&name);
   bench.Stop();
   Pump(300);
@@ -152,8 +154,9 @@ void Memory(Bench& bench) {
   bench.Stop();
   Pump(1000);
   const double after100 = CommittedMegabytes();
-  std::printf("committed memory: %.1f MB after 10 switches, %.1f MB after 100 (%.1f kB per switch)\n", after10,
-              after100, (after100 - after10) * 1024.0 / 90.0);
+  std::printf(
+      "committed memory: %.1f MB after 10 switches, %.1f MB after 100 (%.1f kB per switch)\n",
+      after10, after100, (after100 - after10) * 1024.0 / 90.0);
 }
 
 }  // namespace

@@ -5,14 +5,15 @@
 #include <mferror.h>
 #include <ole2.h>
 #include <oleauto.h>
-#include <wrl/client.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <type_traits>
 
+#include "common/platform/win32/com.h"
+#include "common/platform/win32/unique_handle.h"
+#include "player/com_object.h"
 #include "player/dispatch_ids.h"
 #include "player/engine_retirement.h"
 #include "player/http_byte_stream.h"
@@ -22,8 +23,6 @@
 #include "player/presenter.h"
 
 namespace kavrel::player {
-
-using Microsoft::WRL::ComPtr;
 
 namespace {
 
@@ -57,25 +56,9 @@ void Wipe(std::u16string& secret) {
 const wchar_t* Wide(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
 
 // Receives the engine's events on its threads and posts them on.
-class EngineNotify final : public media::IMediaEngineNotify {
+class EngineNotify final : public ComObject<media::IMediaEngineNotify> {
  public:
   EngineNotify(HWND window, UINT generation) : window_(window), generation_(generation) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == media::kIidMediaEngineNotify) {
-      *out = static_cast<media::IMediaEngineNotify*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
   HRESULT STDMETHODCALLTYPE EventNotify(DWORD event, DWORD_PTR, DWORD) override {
     if (HWND window = window_.load()) ::PostMessageW(window, kMsgEngineEvent, event, generation_);
     return S_OK;
@@ -83,46 +66,22 @@ class EngineNotify final : public media::IMediaEngineNotify {
   void Detach() { window_ = nullptr; }
 
  private:
-  std::atomic<ULONG> refs_{1};
+  void* FindInterface(REFIID iid) override {
+    return iid == media::kIidMediaEngineNotify ? static_cast<media::IMediaEngineNotify*>(this)
+                                               : nullptr;
+  }
   std::atomic<HWND> window_;
   const UINT generation_;
 };
 
-class PlayerControl final : public IOleObject,
-                            public IOleInPlaceObject,
-                            public IOleInPlaceActiveObject,
-                            public IDispatch {
+class PlayerControl final
+    : public ComObject<IOleObject, IOleInPlaceObject, IOleInPlaceActiveObject, IDispatch> {
  public:
   PlayerControl() { AddLiveObject(); }
 
-  // IUnknown.
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IOleObject) {
-      *out = static_cast<IOleObject*>(this);
-    } else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject) {
-      *out = static_cast<IOleInPlaceObject*>(this);
-    } else if (iid == IID_IOleInPlaceActiveObject) {
-      *out = static_cast<IOleInPlaceActiveObject*>(this);
-    } else if (iid == IID_IDispatch) {
-      *out = static_cast<IDispatch*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-
   // IOleObject.
   HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override {
-    site_ = site;
+    site_ = ComPtr<IOleClientSite>(site);
     if (!site) {
       inPlaceSite_.Reset();
     }
@@ -268,7 +227,7 @@ class PlayerControl final : public IOleObject,
     switch (id) {
       case kDispIdlePage:
         idlePage_ = text;
-        idlePicture_.reset();
+        idlePicture_.Reset();
         Repaint();
         break;
       case kDispLanguage:
@@ -328,6 +287,9 @@ class PlayerControl final : public IOleObject,
       case kDispFirstFrameMs:
         SetInt(result, firstFrameMs_);
         break;
+      case kDispRetiring:
+        SetInt(result, static_cast<std::int32_t>(RetirementsRunning()));
+        break;
       default:
         return DISP_E_MEMBERNOTFOUND;
     }
@@ -335,7 +297,17 @@ class PlayerControl final : public IOleObject,
   }
 
  private:
-  ~PlayerControl() {
+  void* FindInterface(REFIID iid) override {
+    if (iid == IID_IOleObject) return static_cast<IOleObject*>(this);
+    if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject) {
+      return static_cast<IOleInPlaceObject*>(this);
+    }
+    if (iid == IID_IOleInPlaceActiveObject) return static_cast<IOleInPlaceActiveObject*>(this);
+    if (iid == IID_IDispatch) return static_cast<IDispatch*>(this);
+    return nullptr;
+  }
+
+  ~PlayerControl() override {
     InPlaceDeactivate();
     Wipe(authAddress_);
     Wipe(userId_);
@@ -384,7 +356,7 @@ class PlayerControl final : public IOleObject,
     if (!site) return E_INVALIDARG;
     ComPtr<IOleInPlaceSite> inPlace;
     if (FAILED(site->QueryInterface(IID_IOleInPlaceSite,
-                                    reinterpret_cast<void**>(inPlace.GetAddressOf())))) {
+                                    reinterpret_cast<void**>(inPlace.Receive())))) {
       return E_NOINTERFACE;
     }
     if (inPlace->CanInPlaceActivate() != S_OK) return E_FAIL;
@@ -394,8 +366,8 @@ class PlayerControl final : public IOleObject,
     RECT position{}, clip{};
     OLEINPLACEFRAMEINFO info{};
     info.cb = sizeof info;
-    if (SUCCEEDED(inPlace->GetWindowContext(frame.GetAddressOf(), document.GetAddressOf(),
-                                            &position, &clip, &info))) {
+    if (SUCCEEDED(inPlace->GetWindowContext(frame.Receive(), document.Receive(), &position, &clip,
+                                            &info))) {
       if (!pos) pos = &position;
     }
     HWND host = parent;
@@ -513,34 +485,22 @@ class PlayerControl final : public IOleObject,
   }
 
   void DrawPage(const Overlay& overlay) {
-    RECT client;
-    ::GetClientRect(window_, &client);
-    const int w = client.right, h = client.bottom;
-    if (w <= 0 || h <= 0) return;
-    HDC dc = ::GetDC(window_);
-    HDC memory = ::CreateCompatibleDC(dc);
-    HBITMAP canvas = ::CreateCompatibleBitmap(dc, w, h);
-    HGDIOBJ old = ::SelectObject(memory, canvas);
-    HBRUSH background =
-        ::CreateSolidBrush(state_.phase() == Phase::kError ? RGB(40, 12, 12) : RGB(12, 16, 24));
-    ::FillRect(memory, &client, background);
-    ::DeleteObject(background);
-    if (state_.phase() == Phase::kIdle) DrawIdlePicture(memory, client);
-    DrawOverlay(memory, client, overlay);
-    ::BitBlt(dc, 0, 0, w, h, memory, 0, 0, SRCCOPY);
-    ::SelectObject(memory, old);
-    ::DeleteObject(canvas);
-    ::DeleteDC(memory);
-    ::ReleaseDC(window_, dc);
+    DrawBuffered(window_, [&](HDC memory, const RECT& client) {
+      const GdiObject<HBRUSH> background(
+          ::CreateSolidBrush(state_.phase() == Phase::kError ? RGB(40, 12, 12) : RGB(12, 16, 24)));
+      ::FillRect(memory, &client, background.Get());
+      if (state_.phase() == Phase::kIdle) DrawIdlePicture(memory, client);
+      DrawOverlay(memory, client, overlay);
+    });
   }
 
   // The idle page's picture: "logo.bmp" beside the page, or in the skin
   // folder below the page's folder.
   void DrawIdlePicture(HDC dc, const RECT& area) {
     if (!idlePicture_) {
-      idlePicture_.reset(LoadIdlePicture());
+      idlePicture_.Reset(LoadIdlePicture());
     }
-    HBITMAP picture = idlePicture_.get();
+    HBITMAP picture = idlePicture_.Get();
     if (!picture) return;
     BITMAP info{};
     ::GetObjectW(picture, sizeof info, &info);
@@ -612,26 +572,25 @@ class PlayerControl final : public IOleObject,
       mediaStarted_ = true;
     }
     const UINT flags = D3D11_CREATE_DEVICE_VIDEO_SUPPORT | D3D11_CREATE_DEVICE_BGRA_SUPPORT;
-    HRESULT hr =
-        ::D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, flags, nullptr, 0,
-                            D3D11_SDK_VERSION, device_.ReleaseAndGetAddressOf(), nullptr, nullptr);
+    HRESULT hr = ::D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, flags, nullptr, 0,
+                                     D3D11_SDK_VERSION, device_.Receive(), nullptr, nullptr);
     if (FAILED(hr)) {
       hr = ::D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, flags, nullptr, 0,
-                               D3D11_SDK_VERSION, device_.ReleaseAndGetAddressOf(), nullptr,
-                               nullptr);
+                               D3D11_SDK_VERSION, device_.Receive(), nullptr, nullptr);
     }
     if (FAILED(hr)) return false;
     // The engine uses the device from its own threads.
-    ComPtr<ID3D10Multithread> multithread;
-    if (SUCCEEDED(device_.As(&multithread))) multithread->SetMultithreadProtected(TRUE);
+    if (auto multithread = device_.Query<ID3D10Multithread>()) {
+      multithread->SetMultithreadProtected(TRUE);
+    }
     UINT token = 0;
-    if (FAILED(::MFCreateDXGIDeviceManager(&token, dxgiManager_.ReleaseAndGetAddressOf())) ||
+    if (FAILED(::MFCreateDXGIDeviceManager(&token, dxgiManager_.Receive())) ||
         FAILED(dxgiManager_->ResetDevice(device_.Get(), token))) {
       return false;
     }
     if (FAILED(::CoCreateInstance(media::kClsidMediaEngineClassFactory, nullptr,
                                   CLSCTX_INPROC_SERVER, media::kIidMediaEngineClassFactory,
-                                  reinterpret_cast<void**>(factory_.ReleaseAndGetAddressOf())))) {
+                                  reinterpret_cast<void**>(factory_.Receive())))) {
       factory_.Reset();
       return false;
     }
@@ -659,20 +618,19 @@ class PlayerControl final : public IOleObject,
     EnsurePresenter();
 
     ComPtr<IMFAttributes> attributes;
-    if (FAILED(::MFCreateAttributes(attributes.GetAddressOf(), 3)))
-      return Fail(Failure::kNoVideoDevice);
-    notify_ = new EngineNotify(window_, generation_);
-    attributes->SetUnknown(media::kAttributeCallback, notify_);
+    if (FAILED(::MFCreateAttributes(attributes.Receive(), 3))) return Fail(Failure::kNoVideoDevice);
+    notify_ = ComPtr<EngineNotify>::Adopt(new EngineNotify(window_, generation_));
+    attributes->SetUnknown(media::kAttributeCallback, notify_.Get());
     attributes->SetUnknown(media::kAttributeDxgiManager, dxgiManager_.Get());
     attributes->SetUINT32(media::kAttributeVideoOutputFormat, DXGI_FORMAT_B8G8R8A8_UNORM);
-    if (FAILED(factory_->CreateInstance(0, attributes.Get(), engine_.ReleaseAndGetAddressOf()))) {
+    if (FAILED(factory_->CreateInstance(0, attributes.Get(), engine_.Receive()))) {
       engine_.Reset();
       return Fail(Failure::kNoVideoDevice);
     }
     engine_->SetVolume(volume_ / 100.0);
     engine_->SetMuted(muted_ ? TRUE : FALSE);
 
-    BSTR url = ::SysAllocStringLen(Wide(address_), static_cast<UINT>(address_.size()));
+    const Bstr url(address_);
     HRESULT hr;
     if (kind == AddressKind::kHttp) {
       const HWND window = window_;
@@ -682,15 +640,14 @@ class PlayerControl final : public IOleObject,
           [window, generation](StreamNotice notice) {
             ::PostMessageW(window, kMsgStreamNotice, static_cast<WPARAM>(notice), generation);
           },
-          stream_.ReleaseAndGetAddressOf());
+          stream_.Receive());
       ComPtr<media::IMediaEngineEx> engineEx;
       hr = engine_->QueryInterface(media::kIidMediaEngineEx,
-                                   reinterpret_cast<void**>(engineEx.GetAddressOf()));
-      if (SUCCEEDED(hr)) hr = engineEx->SetSourceFromByteStream(stream_.Get(), url);
+                                   reinterpret_cast<void**>(engineEx.Receive()));
+      if (SUCCEEDED(hr)) hr = engineEx->SetSourceFromByteStream(stream_.Get(), url.Get());
     } else {
-      hr = engine_->SetSource(url);
+      hr = engine_->SetSource(url.Get());
     }
-    ::SysFreeString(url);
     if (SUCCEEDED(hr)) hr = engine_->Play();
     if (FAILED(hr)) return Fail(Failure::kUndecodable);
     ::SetTimer(window_, kFrameTimer, kFramePeriodMs, nullptr);
@@ -702,12 +659,9 @@ class PlayerControl final : public IOleObject,
     if (window_) ::KillTimer(window_, kFrameTimer);
     // Nothing the old engine reports is wanted any more; it is let go of on
     // a thread of its own (engine_retirement.h), so a switch never waits.
-    if (notify_) {
-      notify_->Detach();
-      notify_->Release();
-      notify_ = nullptr;
-    }
-    RetireEngine(std::move(engine_), std::move(stream_));
+    if (notify_) notify_->Detach();
+    notify_.Reset();
+    RetireEngine(engine_.Get(), stream_.Get());
     engine_.Reset();
     stream_.Reset();
     framesDrawn_ = 0;
@@ -758,8 +712,7 @@ class PlayerControl final : public IOleObject,
       case media::kEventError: {
         ComPtr<media::IMediaError> error;
         USHORT code = media::kErrorNetwork;
-        if (SUCCEEDED(engine_->GetError(error.GetAddressOf())) && error)
-          code = error->GetErrorCode();
+        if (SUCCEEDED(engine_->GetError(error.Receive())) && error) code = error->GetErrorCode();
         Fail(code == media::kErrorNetwork || code == media::kErrorAborted ? Failure::kNetwork
                                                                           : Failure::kUndecodable);
         break;
@@ -795,7 +748,6 @@ class PlayerControl final : public IOleObject,
     }
   }
 
-  std::atomic<ULONG> refs_{1};
   ComPtr<IOleClientSite> site_;
   ComPtr<IOleInPlaceSite> inPlaceSite_;
   HWND window_ = nullptr;
@@ -806,10 +758,7 @@ class PlayerControl final : public IOleObject,
   std::u16string idlePage_, language_ = u"en_US", authAddress_, userId_, password_;
   std::u16string address_, channel_;
   bool started_ = false;
-  struct BitmapDeleter {
-    void operator()(HBITMAP b) const { ::DeleteObject(b); }
-  };
-  std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDeleter> idlePicture_;
+  GdiObject<HBITMAP> idlePicture_;
 
   bool mediaStarted_ = false;
   ComPtr<ID3D11Device> device_;
@@ -818,7 +767,7 @@ class PlayerControl final : public IOleObject,
   std::unique_ptr<Presenter> presenter_;
   ComPtr<media::IMediaEngine> engine_;
   ComPtr<IMFByteStream> stream_;
-  EngineNotify* notify_ = nullptr;
+  ComPtr<EngineNotify> notify_;
   UINT generation_ = 0;
 
   PlayerState state_;

@@ -11,8 +11,8 @@
 // window only.
 #pragma once
 
-#include <windows.h>
 #include <unknwn.h>
+#include <windows.h>
 
 namespace kavrel::player {
 

@@ -27,7 +27,8 @@ const Texts kKorean = {
     u"음량",
     u"음소거",
     {u"", u"방송 주소가 없습니다", u"재생할 수 없는 방송 주소입니다", u"방송을 찾을 수 없습니다",
-     u"네트워크 오류: 방송에 연결할 수 없습니다", u"방송을 해독할 수 없습니다", u"이 컴퓨터에서는 영상을 표시할 수 없습니다"},
+     u"네트워크 오류: 방송에 연결할 수 없습니다", u"방송을 해독할 수 없습니다",
+     u"이 컴퓨터에서는 영상을 표시할 수 없습니다"},
 };
 
 bool StartsWithNoCase(std::u16string_view text, std::string_view prefix) {
@@ -147,7 +148,8 @@ AddressKind ClassifyAddress(std::u16string_view address) {
   while (start < address.size() && (address[start] == u' ' || address[start] == u'\t')) ++start;
   address.remove_prefix(start);
   if (address.empty()) return AddressKind::kEmpty;
-  if (StartsWithNoCase(address, "http://") || StartsWithNoCase(address, "https://")) return AddressKind::kHttp;
+  if (StartsWithNoCase(address, "http://") || StartsWithNoCase(address, "https://"))
+    return AddressKind::kHttp;
   if (StartsWithNoCase(address, "file:")) return AddressKind::kLocalFile;
   // A drive path ("C:\...") or a UNC path.
   if (address.size() >= 3 && address[1] == u':' && (address[2] == u'\\' || address[2] == u'/')) {

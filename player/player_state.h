@@ -23,12 +23,12 @@ enum class Phase {
 // Why a stream failed, for the state line.
 enum class Failure {
   kNone,
-  kNoAddress,        // play without an address
-  kUnsupported,      // an address scheme the player cannot open
-  kNotFound,         // the server answered 404 (or another 4xx)
-  kNetwork,          // no connection, or the stream dropped for good
-  kUndecodable,      // the engine could not read or decode the data
-  kNoVideoDevice,    // the engine or Direct3D could not be started
+  kNoAddress,      // play without an address
+  kUnsupported,    // an address scheme the player cannot open
+  kNotFound,       // the server answered 404 (or another 4xx)
+  kNetwork,        // no connection, or the stream dropped for good
+  kUndecodable,    // the engine could not read or decode the data
+  kNoVideoDevice,  // the engine or Direct3D could not be started
 };
 
 // The events the control feeds in, from the dispatch calls, the media
@@ -66,7 +66,9 @@ class PlayerState {
   Failure failure() const { return failure_; }
   // Selector 2 of the state query: non-zero while a stream plays (opening,
   // playing or reconnecting), so no screen saver interrupts it.
-  bool Busy() const { return phase_ == Phase::kOpening || phase_ == Phase::kPlaying || phase_ == Phase::kReconnecting; }
+  bool Busy() const {
+    return phase_ == Phase::kOpening || phase_ == Phase::kPlaying || phase_ == Phase::kReconnecting;
+  }
 
   // Applies one event at `now` (milliseconds of any steady clock).
   void Apply(Event event, std::uint32_t now);
@@ -83,7 +85,9 @@ class PlayerState {
   std::u16string VolumeLine(const Texts& texts, std::uint32_t now) const;
 
  private:
-  static bool Within(std::uint32_t since, std::uint32_t span, std::uint32_t now) { return now - since < span; }
+  static bool Within(std::uint32_t since, std::uint32_t span, std::uint32_t now) {
+    return now - since < span;
+  }
 
   Phase phase_ = Phase::kIdle;
   Failure failure_ = Failure::kNone;

@@ -1,13 +1,13 @@
 #include "player/presenter.h"
 
 #include <dxgi.h>
-#include <wrl/client.h>
 
 #include <vector>
 
-namespace kavrel::player {
+#include "common/platform/win32/com.h"
+#include "common/platform/win32/unique_handle.h"
 
-using Microsoft::WRL::ComPtr;
+namespace kavrel::player {
 
 RECT Letterbox(const RECT& area, DWORD videoWidth, DWORD videoHeight) {
   const LONG width = area.right - area.left, height = area.bottom - area.top;
@@ -39,9 +39,9 @@ void DrawShadowed(HDC dc, const std::u16string& text, RECT rect, UINT format, CO
 }
 
 HFONT MakeFont(int height, bool bold) {
-  return ::CreateFontW(-height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                       L"Tahoma");
+  return ::CreateFontW(-height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma");
 }
 
 }  // namespace
@@ -54,18 +54,36 @@ void DrawOverlay(HDC dc, const RECT& area, const Overlay& overlay) {
   RECT r = area;
   ::InflateRect(&r, -14, -10);
   ::SelectObject(dc, big);
-  DrawShadowed(dc, overlay.channel, r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS,
+  DrawShadowed(dc, overlay.channel, r,
+               DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS,
                RGB(255, 255, 255));
   ::SelectObject(dc, small);
   RECT line = r;
   line.top += overlay.channel.empty() ? 0 : 32;
-  DrawShadowed(dc, overlay.state, line, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS,
+  DrawShadowed(dc, overlay.state, line,
+               DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS,
                RGB(255, 230, 120));
   ::SelectObject(dc, big);
-  DrawShadowed(dc, overlay.volume, r, DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX, RGB(255, 255, 255));
+  DrawShadowed(dc, overlay.volume, r, DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX,
+               RGB(255, 255, 255));
   ::RestoreDC(dc, saved);
   ::DeleteObject(big);
   ::DeleteObject(small);
+}
+
+void DrawBuffered(HWND window, const std::function<void(HDC, const RECT&)>& draw) {
+  RECT client;
+  ::GetClientRect(window, &client);
+  if (client.right <= 0 || client.bottom <= 0) return;
+  HDC dc = ::GetDC(window);
+  HDC memory = ::CreateCompatibleDC(dc);
+  const GdiObject<HBITMAP> canvas(::CreateCompatibleBitmap(dc, client.right, client.bottom));
+  const HGDIOBJ old = ::SelectObject(memory, canvas.Get());
+  draw(memory, client);
+  ::BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+  ::SelectObject(memory, old);
+  ::DeleteDC(memory);
+  ::ReleaseDC(window, dc);
 }
 
 namespace {
@@ -76,34 +94,23 @@ namespace {
 class GdiPresenter final : public Presenter {
  public:
   GdiPresenter(HWND window, ID3D11Device* device) : window_(window), device_(device) {
-    device_->GetImmediateContext(context_.GetAddressOf());
+    device_->GetImmediateContext(context_.Receive());
   }
   ~GdiPresenter() override { FreeDib(); }
 
   bool Present(media::IMediaEngine* engine, bool newFrame, const Overlay& overlay) override {
     if (newFrame && engine) CopyFrame(engine);
     if (!dib_) return false;
-    RECT client;
-    ::GetClientRect(window_, &client);
-    const int w = client.right, h = client.bottom;
-    if (w <= 0 || h <= 0) return true;
-    HDC dc = ::GetDC(window_);
-    HDC memory = ::CreateCompatibleDC(dc);
-    HBITMAP canvas = ::CreateCompatibleBitmap(dc, w, h);
-    HGDIOBJ old = ::SelectObject(memory, canvas);
-    ::FillRect(memory, &client, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
-    const RECT box = Letterbox(client, width_, height_);
-    ::SetStretchBltMode(memory, HALFTONE);
-    ::SetBrushOrgEx(memory, 0, 0, nullptr);
-    ::StretchDIBits(memory, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0,
-                    static_cast<int>(width_), static_cast<int>(height_), pixels_.data(), &info_, DIB_RGB_COLORS,
-                    SRCCOPY);
-    DrawOverlay(memory, client, overlay);
-    ::BitBlt(dc, 0, 0, w, h, memory, 0, 0, SRCCOPY);
-    ::SelectObject(memory, old);
-    ::DeleteObject(canvas);
-    ::DeleteDC(memory);
-    ::ReleaseDC(window_, dc);
+    DrawBuffered(window_, [&](HDC memory, const RECT& client) {
+      ::FillRect(memory, &client, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+      const RECT box = Letterbox(client, width_, height_);
+      ::SetStretchBltMode(memory, HALFTONE);
+      ::SetBrushOrgEx(memory, 0, 0, nullptr);
+      ::StretchDIBits(memory, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0,
+                      static_cast<int>(width_), static_cast<int>(height_), pixels_.data(), &info_,
+                      DIB_RGB_COLORS, SRCCOPY);
+      DrawOverlay(memory, client, overlay);
+    });
     return true;
   }
 
@@ -128,11 +135,11 @@ class GdiPresenter final : public Presenter {
     desc.SampleDesc.Count = 1;
     desc.Usage = D3D11_USAGE_DEFAULT;
     desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
-    if (FAILED(device_->CreateTexture2D(&desc, nullptr, texture_.GetAddressOf()))) return false;
+    if (FAILED(device_->CreateTexture2D(&desc, nullptr, texture_.Receive()))) return false;
     desc.Usage = D3D11_USAGE_STAGING;
     desc.BindFlags = 0;
     desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    if (FAILED(device_->CreateTexture2D(&desc, nullptr, staging_.GetAddressOf()))) return false;
+    if (FAILED(device_->CreateTexture2D(&desc, nullptr, staging_.Receive()))) return false;
     width_ = width;
     height_ = height;
     info_ = BITMAPINFO{};
@@ -148,8 +155,8 @@ class GdiPresenter final : public Presenter {
 
   void CopyFrame(media::IMediaEngine* engine) {
     DWORD width = 0, height = 0;
-    if (FAILED(engine->GetNativeVideoSize(&width, &height)) || width == 0 || height == 0 || width > 8192 ||
-        height > 8192) {
+    if (FAILED(engine->GetNativeVideoSize(&width, &height)) || width == 0 || height == 0 ||
+        width > 8192 || height > 8192) {
       return;
     }
     if ((width != width_ || height != height_ || !texture_) && !MakeTextures(width, height)) return;
@@ -161,7 +168,8 @@ class GdiPresenter final : public Presenter {
     if (FAILED(context_->Map(staging_.Get(), 0, D3D11_MAP_READ, 0, &mapped))) return;
     const size_t row = static_cast<size_t>(width) * 4;
     for (DWORD y = 0; y < height; ++y) {
-      memcpy(pixels_.data() + y * row, static_cast<const BYTE*>(mapped.pData) + y * mapped.RowPitch, row);
+      memcpy(pixels_.data() + y * row, static_cast<const BYTE*>(mapped.pData) + y * mapped.RowPitch,
+             row);
     }
     context_->Unmap(staging_.Get(), 0);
     dib_ = true;
@@ -191,7 +199,8 @@ class SwapChainPresenter final : public Presenter {
     if (client.right <= 0 || client.bottom <= 0) return true;
     if (!EnsureSwapChain(client.right, client.bottom)) return false;
     ComPtr<ID3D11Texture2D> buffer;
-    if (FAILED(swapChain_->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(buffer.GetAddressOf())))) {
+    if (FAILED(swapChain_->GetBuffer(0, __uuidof(ID3D11Texture2D),
+                                     reinterpret_cast<void**>(buffer.Receive())))) {
       return false;
     }
     DWORD width = 0, height = 0;
@@ -199,8 +208,7 @@ class SwapChainPresenter final : public Presenter {
     const RECT box = Letterbox(client, width, height);
     const MFARGB black{0, 0, 0, 255};
     if (FAILED(engine->TransferVideoFrame(buffer.Get(), nullptr, &box, &black))) return false;
-    ComPtr<IDXGISurface1> surface;
-    if (SUCCEEDED(buffer.As(&surface))) {
+    if (auto surface = buffer.Query<IDXGISurface1>()) {
       HDC dc = nullptr;
       if (SUCCEEDED(surface->GetDC(FALSE, &dc))) {
         DrawOverlay(dc, client, overlay);
@@ -226,11 +234,12 @@ class SwapChainPresenter final : public Presenter {
       }
       swapChain_.Reset();
     }
-    ComPtr<IDXGIDevice> dxgiDevice;
+    const auto dxgiDevice = device_.Query<IDXGIDevice>();
     ComPtr<IDXGIAdapter> adapter;
     ComPtr<IDXGIFactory> factory;
-    if (FAILED(device_.As(&dxgiDevice)) || FAILED(dxgiDevice->GetAdapter(adapter.GetAddressOf())) ||
-        FAILED(adapter->GetParent(__uuidof(IDXGIFactory), reinterpret_cast<void**>(factory.GetAddressOf())))) {
+    if (!dxgiDevice || FAILED(dxgiDevice->GetAdapter(adapter.Receive())) ||
+        FAILED(adapter->GetParent(__uuidof(IDXGIFactory),
+                                  reinterpret_cast<void**>(factory.Receive())))) {
       return false;
     }
     DXGI_SWAP_CHAIN_DESC desc{};
@@ -244,7 +253,7 @@ class SwapChainPresenter final : public Presenter {
     desc.Windowed = TRUE;
     desc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
     desc.Flags = DXGI_SWAP_CHAIN_FLAG_GDI_COMPATIBLE;
-    if (FAILED(factory->CreateSwapChain(device_.Get(), &desc, swapChain_.GetAddressOf()))) return false;
+    if (FAILED(factory->CreateSwapChain(device_.Get(), &desc, swapChain_.Receive()))) return false;
     // Full screen is the window's own business (a borderless popup).
     factory->MakeWindowAssociation(window_, DXGI_MWA_NO_ALT_ENTER | DXGI_MWA_NO_WINDOW_CHANGES);
     width_ = width;

@@ -9,9 +9,10 @@
 // All calls run on the window's thread.
 #pragma once
 
-#include <windows.h>
 #include <d3d11.h>
+#include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,11 @@ std::unique_ptr<Presenter> MakeSwapChainPresenter(HWND window, ID3D11Device* dev
 
 // The largest rectangle of the video's aspect centred in `area`.
 RECT Letterbox(const RECT& area, DWORD videoWidth, DWORD videoHeight);
+// Draws into a memory bitmap the size of `window`'s client area, then copies
+// it onto the window in one go, so nothing flickers. `draw` gets the memory
+// device context and the client rectangle; a window without area is left
+// alone.
+void DrawBuffered(HWND window, const std::function<void(HDC, const RECT&)>& draw);
 // Draws the overlay texts with a shadow so they read on any picture.
 void DrawOverlay(HDC dc, const RECT& area, const Overlay& overlay);
 
