@@ -410,6 +410,36 @@ TEST_F(PlayerControlTest, ReadyWithinTheHostsWait) {
   EXPECT_EQ(Busy(), 0);
 }
 
+// The client names "logo.html" in the program folder; the installation keeps
+// logo.html and logo.bmp in the skin folder below it. The picture is found
+// beside the page or in skin\Default below the page's folder, and a folder
+// with neither leaves the plain idle page.
+TEST_F(PlayerControlTest, TheIdlePageShowsTheLogoFromBesideThePageOrTheSkinFolder) {
+  const struct {
+    const char* page;
+    bool logo;
+  } cases[] = {
+      {KAVREL_SOURCE_DIR "/install/logo.html", true},               // as the client passes it
+      {KAVREL_SOURCE_DIR "/install/skin/Default/logo.html", true},  // beside the picture
+      {KAVREL_SOURCE_DIR "/player/logo.html", false},
+  };
+  constexpr std::uint32_t kIdleBackground = 0x0C1018;  // RGB(12, 16, 24)
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    ASSERT_EQ(Call(kDispIdlePage, {DispArg::Str(Utf8ToText(c.page))}), S_OK);
+    Pump(200);
+    const auto pixels = Grab();
+    const auto drawn = std::count_if(pixels.begin(), pixels.end(), [&](std::uint32_t p) {
+      return (p & 0xFFFFFF) != kIdleBackground;
+    });
+    if (c.logo) {
+      EXPECT_GT(drawn, static_cast<long>(pixels.size() / 20));
+    } else {
+      EXPECT_EQ(drawn, 0);
+    }
+  }
+}
+
 TEST_F(PlayerControlTest, FullScreenAndVolumeKeys) {
   HWND window = ::GetWindow(host_.GetHWND(), GW_CHILD);
   ASSERT_NE(window, nullptr);
