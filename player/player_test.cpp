@@ -621,10 +621,13 @@ TEST_F(PlayerControlTest, ChannelSwitchesLeaveNoThreadOrHandleBehind) {
                threadsKept, handlesKept, bareThreadsKept, bareHandlesKept, slowestCall);
   // Measured here over thirty switches: Wine keeps about 0.8 threads and 3.7
   // handles of every engine let go of (the bare engines' figure), and the
-  // network path about 0.35 threads and one handle (WinINet's, per session)
-  // more per switch. Less than one thread and two handles of the control's
-  // own per switch on top of the bare engines is what passes.
-  EXPECT_LT(threadsKept, bareThreadsKept + 10);
+  // network path about 0.35 threads and one handle more per switch. Thread
+  // pools make the thread figure noisy: in seven runs of this test on a
+  // loaded machine the control kept 2 to 12 threads more than the bare
+  // engines. The control's own threads are checked above (every engine let
+  // go of finishes); here a thread and a half per switch, or two handles,
+  // would fail.
+  EXPECT_LT(threadsKept, bareThreadsKept + 15);
   EXPECT_LT(handlesKept, bareHandlesKept + 20);
 }
 
