@@ -9,11 +9,11 @@
 namespace kavrel {
 namespace {
 
-using Factory = CControlUI* (*)();
+using Factory = std::unique_ptr<CControlUI> (*)();
 
 template <typename T>
-CControlUI* Make() {
-  return new T();
+std::unique_ptr<CControlUI> Make() {
+  return std::make_unique<T>();
 }
 
 // Skin tag -> control. New kinds are added here and nowhere else.
@@ -47,17 +47,19 @@ Text Quote(TextView t) { return u"\"" + Text(t) + u"\""; }
 std::vector<Text> StartTagAttributeNames(TextView tag) {
   std::vector<Text> names;
   for (XmlAttributeEnumerator a = XmlAttributeEnumerator::OfStartTag(tag); a.Next();) {
-    if (std::find(names.begin(), names.end(), a.Name()) == names.end()) names.emplace_back(a.Name());
+    if (std::find(names.begin(), names.end(), a.Name()) == names.end())
+      names.emplace_back(a.Name());
   }
   return names;
 }
 
-CControlUI* CDialogBuilder::CreateControl(TextView tag) {
+std::unique_ptr<CControlUI> CDialogBuilder::CreateControl(TextView tag) {
   auto it = Factories().find(Text(tag));
   return it == Factories().end() ? nullptr : it->second();
 }
 
-CControlUI* CDialogBuilder::Create(TextView skinFile, CControlManagerUI* manager, CustomFactory custom) {
+std::unique_ptr<CControlUI> CDialogBuilder::Create(TextView skinFile, CControlManagerUI* manager,
+                                                   CustomFactory custom) {
   lastError_.clear();
   warnings_.clear();
   custom_ = std::move(custom);
@@ -70,7 +72,9 @@ CControlUI* CDialogBuilder::Create(TextView skinFile, CControlManagerUI* manager
   return Build(doc, manager);
 }
 
-CControlUI* CDialogBuilder::CreateFromText(TextView skinText, CControlManagerUI* manager, CustomFactory custom) {
+std::unique_ptr<CControlUI> CDialogBuilder::CreateFromText(TextView skinText,
+                                                           CControlManagerUI* manager,
+                                                           CustomFactory custom) {
   lastError_.clear();
   warnings_.clear();
   custom_ = std::move(custom);
@@ -78,7 +82,7 @@ CControlUI* CDialogBuilder::CreateFromText(TextView skinText, CControlManagerUI*
   return Build(doc, manager);
 }
 
-CControlUI* CDialogBuilder::Build(XmlDocument& doc, CControlManagerUI* manager) {
+std::unique_ptr<CControlUI> CDialogBuilder::Build(XmlDocument& doc, CControlManagerUI* manager) {
   if (!doc.CheckWellFormed()) {
     lastError_ = u"the skin is not well-formed XML";
     return nullptr;
@@ -99,8 +103,7 @@ CControlUI* CDialogBuilder::Build(XmlDocument& doc, CControlManagerUI* manager) 
     return nullptr;
   }
   if (holder.GetCount() > 1) Warn(u"only the first root control is used");
-  CControlUI* root = holder.DetachAt(0);
-  return root;
+  return std::unique_ptr<CControlUI>(holder.DetachAt(0));
 }
 
 bool CDialogBuilder::BuildChildren(XmlDocument& doc, CControlUI* parent, int depth) {
@@ -116,7 +119,7 @@ bool CDialogBuilder::BuildChildren(XmlDocument& doc, CControlUI* parent, int dep
       continue;
     }
     if (depth == 1 && tag == u"Default") continue;
-    CControlUI* control = custom_ ? custom_(tag) : nullptr;
+    std::unique_ptr<CControlUI> control = custom_ ? custom_(tag) : nullptr;
     if (!control) control = CreateControl(tag);
     if (!control) {
       Warn(u"unknown element <" + tag + u"> skipped");
@@ -124,13 +127,13 @@ bool CDialogBuilder::BuildChildren(XmlDocument& doc, CControlUI* parent, int dep
     }
     if (!container) {
       Warn(u"<" + tag + u"> inside a control that holds no children skipped");
-      delete control;
       continue;
     }
-    ApplyAttributes(doc, control, true);
-    container->Add(control);
+    ApplyAttributes(doc, control.get(), true);
+    CControlUI* added = control.get();
+    container->Add(control.release());
     if (!doc.EnterElement()) continue;
-    bool ok = BuildChildren(doc, control, depth + 1);
+    bool ok = BuildChildren(doc, added, depth + 1);
     doc.LeaveElement();
     if (!ok) return false;
   }
@@ -147,7 +150,8 @@ void CDialogBuilder::ApplyAttributes(XmlDocument& doc, CControlUI* control, bool
     const Text name(a.Name());
     const Text value = a.Value();
     if (!control->SetAttribute(name, value)) {
-      Warn(u"attribute " + name + u"=" + Quote(value) + u" of <" + Text(doc.TagName(index)) + u"> ignored");
+      Warn(u"attribute " + name + u"=" + Quote(value) + u" of <" + Text(doc.TagName(index)) +
+           u"> ignored");
     }
   }
 }
@@ -188,13 +192,15 @@ void CDialogBuilder::ApplyFont(XmlDocument& doc, CControlManagerUI* manager) {
   Text face = doc.ChildAttributeValue(u"name");
   if (!face.empty()) font.face = face;
   int size = 0;
-  if (ParseUiInt(doc.ChildAttributeValue(u"size"), &size) && size > 0 && size <= 200) font.size = size;
+  if (ParseUiInt(doc.ChildAttributeValue(u"size"), &size) && size > 0 && size <= 200)
+    font.size = size;
   bool flag = false;
   if (ParseUiBool(doc.ChildAttributeValue(u"bold"), &flag)) font.bold = flag;
   if (ParseUiBool(doc.ChildAttributeValue(u"italic"), &flag)) font.italic = flag;
   if (ParseUiBool(doc.ChildAttributeValue(u"underline"), &flag)) font.underline = flag;
   manager->AddFont(font);
-  if (ParseUiBool(doc.ChildAttributeValue(u"default"), &flag) && flag) manager->SetDefaultFont(font);
+  if (ParseUiBool(doc.ChildAttributeValue(u"default"), &flag) && flag)
+    manager->SetDefaultFont(font);
 }
 
 }  // namespace kavrel

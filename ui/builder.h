@@ -3,10 +3,11 @@
 // <Window> top element or no root control fails the build: Create answers
 // null and LastError() says why. Smaller faults (an unknown element or
 // attribute, a value that does not parse) skip that piece and are listed in
-// Warnings(). The tree is not attached; the caller hands it to its manager.
+// Warnings(). The caller owns the tree it gets and hands it to its manager.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "common/platform/text.h"
@@ -20,26 +21,28 @@ class XmlDocument;
 class CDialogBuilder {
  public:
   // Makes the control of a tag the toolkit does not know (null: unknown).
-  using CustomFactory = std::function<CControlUI*(TextView tag)>;
+  using CustomFactory = std::function<std::unique_ptr<CControlUI>(TextView tag)>;
 
   // The nesting the builder follows; deeper skins are refused.
   static constexpr int kMaxDepth = 64;
 
   // `skinFile` is resolved against the resource path. The window attributes
   // and fonts of the skin go to `manager` when it is not null.
-  CControlUI* Create(TextView skinFile, CControlManagerUI* manager, CustomFactory custom = nullptr);
+  std::unique_ptr<CControlUI> Create(TextView skinFile, CControlManagerUI* manager,
+                                     CustomFactory custom = nullptr);
   // The same from the skin's text.
-  CControlUI* CreateFromText(TextView skinText, CControlManagerUI* manager, CustomFactory custom = nullptr);
+  std::unique_ptr<CControlUI> CreateFromText(TextView skinText, CControlManagerUI* manager,
+                                             CustomFactory custom = nullptr);
 
   const Text& LastError() const { return lastError_; }
   const std::vector<Text>& Warnings() const { return warnings_; }
 
   // A new control for a skin tag ("Button", "List", ...), null for an
   // unknown tag.
-  static CControlUI* CreateControl(TextView tag);
+  static std::unique_ptr<CControlUI> CreateControl(TextView tag);
 
  private:
-  CControlUI* Build(XmlDocument& doc, CControlManagerUI* manager);
+  std::unique_ptr<CControlUI> Build(XmlDocument& doc, CControlManagerUI* manager);
   bool BuildChildren(XmlDocument& doc, CControlUI* parent, int depth);
   void ApplyAttributes(XmlDocument& doc, CControlUI* control, bool child);
   void ApplyWindowAttributes(XmlDocument& doc, CControlManagerUI* manager);

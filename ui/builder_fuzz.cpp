@@ -11,10 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Text skin = Utf8ToText(std::string_view(reinterpret_cast<const char*>(data), size));
   CControlManagerUI manager;
   CDialogBuilder builder;
-  CControlUI* root = builder.CreateFromText(skin, &manager);
+  std::unique_ptr<CControlUI> root = builder.CreateFromText(skin, &manager);
   if (!root) return 0;
   manager.SetClientSize({640, 480});
-  manager.AttachDialog(root);
+  manager.AttachDialog(std::move(root));
   for (int y = 0; y < 480; y += 37) {
     manager.MouseDown({y, y});
     manager.MouseUp({y, y});

@@ -7,22 +7,29 @@
 namespace kavrel {
 namespace {
 
-Text TestData(const char* name) { return AsciiToText(std::string(KAVREL_SOURCE_DIR) + "/ui/testdata/" + name); }
+Text TestData(const char* name) {
+  return AsciiToText(std::string(KAVREL_SOURCE_DIR) + "/ui/testdata/" + name);
+}
 
 TEST(DialogBuilder, BuildsEveryKindWithItsClassAndTheWindowAttributes) {
   CControlManagerUI manager;
   CDialogBuilder builder;
-  CControlUI* root = builder.Create(TestData("small.xml"), &manager);
+  std::unique_ptr<CControlUI> root = builder.Create(TestData("small.xml"), &manager);
   ASSERT_NE(root, nullptr) << TextToUtf8(builder.LastError());
-  ASSERT_TRUE(manager.AttachDialog(root));
+  ASSERT_TRUE(manager.AttachDialog(std::move(root)));
   EXPECT_TRUE(builder.Warnings().empty());
 
-  struct Case { const char16_t* name; const char16_t* cls; };
+  struct Case {
+    const char16_t* name;
+    const char16_t* cls;
+  };
   const Case cases[] = {
-      {u"root", u"VerticalLayoutUI"}, {u"caption", u"HorizontalLayoutUI"}, {u"title", u"TextUI"},
-      {u"closebtn", u"ButtonUI"},     {u"video", u"ContainerUI"},          {u"types", u"ComboUI"},
-      {u"-1", u"ListLabelElementUI"}, {u"channels", u"ListUI"},            {u"user", u"EditUI"},
-      {u"o1", u"OptionUI"},           {u"player", u"ActiveXUI"},           {u"iewnd", u"WebBrowserUI"},
+      {u"root", u"VerticalLayoutUI"}, {u"caption", u"HorizontalLayoutUI"},
+      {u"title", u"TextUI"},          {u"closebtn", u"ButtonUI"},
+      {u"video", u"ContainerUI"},     {u"types", u"ComboUI"},
+      {u"-1", u"ListLabelElementUI"}, {u"channels", u"ListUI"},
+      {u"user", u"EditUI"},           {u"o1", u"OptionUI"},
+      {u"player", u"ActiveXUI"},      {u"iewnd", u"WebBrowserUI"},
   };
   for (const Case& c : cases) {
     CControlUI* control = manager.FindControl(c.name);
@@ -47,7 +54,10 @@ TEST(DialogBuilder, BuildsEveryKindWithItsClassAndTheWindowAttributes) {
 }
 
 TEST(DialogBuilder, BrokenStructureFailsTheBuild) {
-  struct Case { const char* what; Text skin; };
+  struct Case {
+    const char* what;
+    Text skin;
+  };
   Text deep = u"<Window>";
   for (int i = 0; i < CDialogBuilder::kMaxDepth + 5; ++i) deep += u"<Container>";
   for (int i = 0; i < CDialogBuilder::kMaxDepth + 5; ++i) deep += u"</Container>";
@@ -76,15 +86,16 @@ TEST(DialogBuilder, BrokenStructureFailsTheBuild) {
 TEST(DialogBuilder, SmallFaultsSkipThePieceAndAreListed) {
   CControlManagerUI manager;
   CDialogBuilder builder;
-  std::unique_ptr<CControlUI> root(builder.CreateFromText(
-      u"<Window size='wide,1' caption='0,0,0,25'>"
-      u"<VerticalLayout name='root'>"
-      u"  <Gadget name='g'><Button name='inside'/></Gadget>"
-      u"  <Button name='b' width='12px' height='20' colour='red' bkimage=\"file='x.png\" visible='nope'>"
-      u"    <Label name='child'/>"
-      u"  </Button>"
-      u"</VerticalLayout></Window>",
-      &manager));
+  std::unique_ptr<CControlUI> root(
+      builder.CreateFromText(u"<Window size='wide,1' caption='0,0,0,25'>"
+                             u"<VerticalLayout name='root'>"
+                             u"  <Gadget name='g'><Button name='inside'/></Gadget>"
+                             u"  <Button name='b' width='12px' height='20' colour='red' "
+                             u"bkimage=\"file='x.png\" visible='nope'>"
+                             u"    <Label name='child'/>"
+                             u"  </Button>"
+                             u"</VerticalLayout></Window>",
+                             &manager));
   ASSERT_NE(root, nullptr) << TextToUtf8(builder.LastError());
   EXPECT_EQ(builder.Warnings().size(), 7u);
   auto* b = root->Find([](CControlUI* c) { return c->GetName() == u"b"; });
@@ -93,16 +104,21 @@ TEST(DialogBuilder, SmallFaultsSkipThePieceAndAreListed) {
   EXPECT_EQ(b->GetFixedHeight(), 20);
   EXPECT_TRUE(b->IsVisible());
   EXPECT_TRUE(b->GetBkImage().empty());
-  EXPECT_EQ(root->Find([](CControlUI* c) { return c->GetName() == u"inside" || c->GetName() == u"child"; }), nullptr);
+  EXPECT_EQ(root->Find([](CControlUI* c) {
+    return c->GetName() == u"inside" || c->GetName() == u"child";
+  }),
+            nullptr);
   EXPECT_EQ(manager.GetInitSize(), (UiSize{0, 0}));
   EXPECT_EQ(manager.GetCaptionRect(), (UiRect{0, 0, 0, 25}));
 }
 
 TEST(DialogBuilder, CustomTagsComeFromTheCaller) {
   CDialogBuilder builder;
-  std::unique_ptr<CControlUI> root(builder.CreateFromText(
-      u"<Window><Splash name='s'/></Window>", nullptr,
-      [](TextView tag) -> CControlUI* { return tag == u"Splash" ? new CLabelUI() : nullptr; }));
+  std::unique_ptr<CControlUI> root(
+      builder.CreateFromText(u"<Window><Splash name='s'/></Window>", nullptr,
+                             [](TextView tag) -> std::unique_ptr<CControlUI> {
+                               return tag == u"Splash" ? std::make_unique<CLabelUI>() : nullptr;
+                             }));
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->GetName(), u"s");
 }
@@ -111,9 +127,10 @@ TEST(DialogBuilder, CustomTagsComeFromTheCaller) {
 // the first value of a repeated name and references decoded.
 TEST(DialogBuilder, AttributesComeInOrderWithTheirFirstValue) {
   CDialogBuilder builder;
-  std::unique_ptr<CControlUI> root(builder.CreateFromText(
-      u"<Window><Button name='b' text=\"Tom &amp; Jerry&#33;\" name='again' tooltip='t' width='30'/></Window>",
-      nullptr));
+  std::unique_ptr<CControlUI> root(
+      builder.CreateFromText(u"<Window><Button name='b' text=\"Tom &amp; Jerry&#33;\" name='again' "
+                             u"tooltip='t' width='30'/></Window>",
+                             nullptr));
   ASSERT_NE(root, nullptr) << TextToUtf8(builder.LastError());
   EXPECT_TRUE(builder.Warnings().empty());
   EXPECT_EQ(root->GetName(), u"b");
@@ -123,7 +140,8 @@ TEST(DialogBuilder, AttributesComeInOrderWithTheirFirstValue) {
 }
 
 TEST(DialogBuilder, AttributeNamesOfAStartTag) {
-  auto names = StartTagAttributeNames(u"<Button name=\"a b\" text='x=\"1\"' float visible = 'true' name='again' />");
+  auto names = StartTagAttributeNames(
+      u"<Button name=\"a b\" text='x=\"1\"' float visible = 'true' name='again' />");
   ASSERT_EQ(names.size(), 4u);
   EXPECT_EQ(names[0], u"name");
   EXPECT_EQ(names[1], u"text");

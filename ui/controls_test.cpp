@@ -38,10 +38,10 @@ class UiFixture : public ::testing::Test {
   void Load(const char16_t* body) {
     Text skin = u"<Window size=\"400,300\">" + Text(body) + u"</Window>";
     CDialogBuilder builder;
-    CControlUI* root = builder.CreateFromText(skin, &manager);
+    std::unique_ptr<CControlUI> root = builder.CreateFromText(skin, &manager);
     ASSERT_NE(root, nullptr) << TextToUtf8(builder.LastError());
     manager.SetClientSize({400, 300});
-    ASSERT_TRUE(manager.AttachDialog(root));
+    ASSERT_TRUE(manager.AttachDialog(std::move(root)));
     manager.AddNotifier(&sink);
   }
   template <typename T = CControlUI>
@@ -117,10 +117,10 @@ TEST(StackLayouts, AHorizontalStackIsTheMirrorOfAVerticalOne) {
     }
     skin += u"</" + Text(tag) + u"></Window>";
     CDialogBuilder builder;
-    CControlUI* root = builder.CreateFromText(skin, &manager);
+    std::unique_ptr<CControlUI> root = builder.CreateFromText(skin, &manager);
     ASSERT_NE(root, nullptr);
     manager.SetClientSize(mirrored ? UiSize{300, 400} : UiSize{400, 300});
-    ASSERT_TRUE(manager.AttachDialog(root));
+    ASSERT_TRUE(manager.AttachDialog(std::move(root)));
   };
   CControlManagerUI vertical, horizontal;
   layOut(u"VerticalLayout", false, vertical);
@@ -711,7 +711,7 @@ class HostingManager : public CControlManagerUI {
 TEST(ActiveXPlaceholder, HostFollowsLayoutAndVisibilityAndGoesWithThePlaceholder) {
   HostingManager manager;
   CDialogBuilder builder;
-  CControlUI* root = builder.CreateFromText(
+  std::unique_ptr<CControlUI> root = builder.CreateFromText(
       u"<Window><TabLayout name='tabs'>"
       u"<VerticalLayout><Control height='10'/><ActiveX name='player' "
       u"clsid='{good}'/></VerticalLayout>"
@@ -719,7 +719,7 @@ TEST(ActiveXPlaceholder, HostFollowsLayoutAndVisibilityAndGoesWithThePlaceholder
       &manager);
   ASSERT_NE(root, nullptr);
   manager.SetClientSize({200, 100});
-  ASSERT_TRUE(manager.AttachDialog(root));
+  ASSERT_TRUE(manager.AttachDialog(std::move(root)));
   ASSERT_EQ(manager.log.clsids, (std::vector<Text>{u"{good}", u"{missing}"}));
   auto* player = static_cast<CActiveXUI*>(manager.FindControl(u"player"));
   auto* none = static_cast<CActiveXUI*>(manager.FindControl(u"none"));

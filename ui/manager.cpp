@@ -11,13 +11,13 @@ CControlManagerUI::~CControlManagerUI() {
   root_.reset();
 }
 
-bool CControlManagerUI::AttachDialog(CControlUI* root) {
+bool CControlManagerUI::AttachDialog(std::unique_ptr<CControlUI> root) {
   if (!root) return false;
   focus_ = pushed_ = hover_ = nullptr;
   root_.reset();
   groups_.clear();
-  root_.reset(root);
-  root->SetManager(this, nullptr);
+  root_ = std::move(root);
+  root_->SetManager(this, nullptr);
   UpdateLayout(true);
   return true;
 }

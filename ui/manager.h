@@ -31,7 +31,7 @@ class CControlManagerUI {
 
   // Takes ownership of the tree (the previous one is deleted) and lays it
   // out over the client size. False for a null root.
-  bool AttachDialog(CControlUI* root);
+  bool AttachDialog(std::unique_ptr<CControlUI> root);
   CControlUI* GetRoot() const { return root_.get(); }
 
   bool AddNotifier(INotifyUI* sink);

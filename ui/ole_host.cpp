@@ -296,7 +296,7 @@ void COleControlHost::ReleaseControl() {
 
 void COleControlHost::Destroy() {
   ReleaseControl();
-  if (m_hWnd && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
+  CWindowWnd::Destroy();
 }
 
 HRESULT COleControlHost::QueryControl(REFIID iid, void** out) {

@@ -1,10 +1,9 @@
 #include "ui/ole_host.h"
 
-#include <windows.h>
-#include <ole2.h>
 #include <exdisp.h>
-
 #include <gtest/gtest.h>
+#include <ole2.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -17,7 +16,8 @@ namespace {
 
 // {6F1C2A3B-7D4E-4F50-9A61-B27C38D49E05}: the recording control below,
 // registered with COM for the test process only.
-const CLSID kRecordingClsid = {0x6f1c2a3b, 0x7d4e, 0x4f50, {0x9a, 0x61, 0xb2, 0x7c, 0x38, 0xd4, 0x9e, 0x05}};
+const CLSID kRecordingClsid = {
+    0x6f1c2a3b, 0x7d4e, 0x4f50, {0x9a, 0x61, 0xb2, 0x7c, 0x38, 0xd4, 0x9e, 0x05}};
 const char16_t kRecordingClsidText[] = u"{6F1C2A3B-7D4E-4F50-9A61-B27C38D49E05}";
 // Nobody registers this one.
 const char16_t kMissingClsidText[] = u"{0BADC0DE-0000-4000-8000-00000000F00D}";
@@ -26,11 +26,12 @@ const char16_t kMissingClsidText[] = u"{0BADC0DE-0000-4000-8000-00000000F00D}";
 struct ControlLog {
   std::vector<std::string> calls;
   int alive = 0;
-  HWND window = nullptr;       // the window of the last activated control
-  HWND siteWindow = nullptr;   // the window its site answered
+  HWND window = nullptr;      // the window of the last activated control
+  HWND siteWindow = nullptr;  // the window its site answered
   bool refuseActivation = false;
   bool Has(const std::string& call) const {
-    for (const auto& c : calls) if (c == call) return true;
+    for (const auto& c : calls)
+      if (c == call) return true;
     return false;
   }
 };
@@ -43,8 +44,8 @@ std::string Narrow(const wchar_t* s, size_t n) {
 }
 
 std::string RectText(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom);
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
 }
 
 // A tiny ActiveX control: enough of IOleObject and IOleInPlaceObject to be
@@ -60,11 +61,16 @@ class RecordingControl final : public IOleObject,
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IOleObject) *out = static_cast<IOleObject*>(this);
-    else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject) *out = static_cast<IOleInPlaceObject*>(this);
-    else if (iid == IID_IOleInPlaceActiveObject) *out = static_cast<IOleInPlaceActiveObject*>(this);
-    else if (iid == IID_IDispatch) *out = static_cast<IDispatch*>(this);
-    else return E_NOINTERFACE;
+    if (iid == IID_IUnknown || iid == IID_IOleObject)
+      *out = static_cast<IOleObject*>(this);
+    else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject)
+      *out = static_cast<IOleInPlaceObject*>(this);
+    else if (iid == IID_IOleInPlaceActiveObject)
+      *out = static_cast<IOleInPlaceActiveObject*>(this);
+    else if (iid == IID_IDispatch)
+      *out = static_cast<IDispatch*>(this);
+    else
+      return E_NOINTERFACE;
     AddRef();
     return S_OK;
   }
@@ -101,7 +107,8 @@ class RecordingControl final : public IOleObject,
   HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetClipboardData(DWORD, IDataObject**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND parent, LPCRECT pos) override {
+  HRESULT STDMETHODCALLTYPE DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND parent,
+                                   LPCRECT pos) override {
     g_log->calls.push_back("DoVerb " + std::to_string(verb) + " " + (pos ? RectText(*pos) : "-"));
     if (verb == OLEIVERB_SHOW) {
       if (window_) ::ShowWindow(window_, SW_SHOWNA);
@@ -110,7 +117,8 @@ class RecordingControl final : public IOleObject,
     if (verb != OLEIVERB_INPLACEACTIVATE) return OLEOBJ_S_INVALIDVERB;
     if (g_log->refuseActivation) return E_FAIL;
     IOleInPlaceSite* inPlaceSite = nullptr;
-    if (!site || FAILED(site->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&inPlaceSite)))) {
+    if (!site ||
+        FAILED(site->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&inPlaceSite)))) {
       return E_NOINTERFACE;
     }
     HRESULT hr = inPlaceSite->CanInPlaceActivate();
@@ -123,13 +131,14 @@ class RecordingControl final : public IOleObject,
     if (SUCCEEDED(hr)) hr = inPlaceSite->GetWindowContext(&frame, &doc, &position, &clip, &info);
     if (SUCCEEDED(hr)) {
       HWND frameWindow = nullptr;
-      if (frame && SUCCEEDED(frame->GetWindow(&frameWindow)) && frameWindow == ::GetAncestor(parent, GA_ROOT)) {
+      if (frame && SUCCEEDED(frame->GetWindow(&frameWindow)) &&
+          frameWindow == ::GetAncestor(parent, GA_ROOT)) {
         g_log->calls.push_back("frame is the top window");
       }
       inPlaceSite->GetWindow(&g_log->siteWindow);
       window_ = ::CreateWindowExW(0, L"STATIC", L"recording", WS_CHILD, position.left, position.top,
-                                  position.right - position.left, position.bottom - position.top, parent, nullptr,
-                                  nullptr, nullptr);
+                                  position.right - position.left, position.bottom - position.top,
+                                  parent, nullptr, nullptr, nullptr);
       g_log->window = window_;
       g_log->calls.push_back("in place at " + RectText(position));
     }
@@ -168,7 +177,8 @@ class RecordingControl final : public IOleObject,
     if (window_) ::DestroyWindow(window_);
     window_ = nullptr;
     IOleInPlaceSite* inPlaceSite = nullptr;
-    if (site_ && SUCCEEDED(site_->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&inPlaceSite)))) {
+    if (site_ && SUCCEEDED(site_->QueryInterface(IID_IOleInPlaceSite,
+                                                 reinterpret_cast<void**>(&inPlaceSite)))) {
       inPlaceSite->OnInPlaceDeactivate();
       inPlaceSite->Release();
     }
@@ -177,7 +187,9 @@ class RecordingControl final : public IOleObject,
   HRESULT STDMETHODCALLTYPE UIDeactivate() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE SetObjectRects(LPCRECT pos, LPCRECT) override {
     g_log->calls.push_back("SetObjectRects " + RectText(*pos));
-    if (window_) ::MoveWindow(window_, pos->left, pos->top, pos->right - pos->left, pos->bottom - pos->top, FALSE);
+    if (window_)
+      ::MoveWindow(window_, pos->left, pos->top, pos->right - pos->left, pos->bottom - pos->top,
+                   FALSE);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE ReactivateAndUndo() override { return E_NOTIMPL; }
@@ -189,7 +201,9 @@ class RecordingControl final : public IOleObject,
   }
   HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override {
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
 
   // IDispatch.
@@ -198,10 +212,13 @@ class RecordingControl final : public IOleObject,
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                                   EXCEPINFO*, UINT*) override {
-    std::string call = "Invoke " + std::to_string(id) + (flags == DISPATCH_METHOD ? " method" : " other");
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
+                                   VARIANT* result, EXCEPINFO*, UINT*) override {
+    std::string call =
+        "Invoke " + std::to_string(id) + (flags == DISPATCH_METHOD ? " method" : " other");
     LONG firstInt = 0;
     // Arguments arrive last to first.
     for (UINT i = params->cArgs; i-- > 0;) {
@@ -262,10 +279,11 @@ class OleHostTest : public ::testing::Test {
   void SetUp() override {
     g_log = &log;
     ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
-    ASSERT_EQ(::CoRegisterClassObject(kRecordingClsid, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+    ASSERT_EQ(::CoRegisterClassObject(kRecordingClsid, &factory, CLSCTX_INPROC_SERVER,
+                                      REGCLS_MULTIPLEUSE, &cookie),
               S_OK);
-    parent = ::CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 400, 300,
-                               nullptr, nullptr, nullptr, nullptr);
+    parent = ::CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0,
+                               0, 400, 300, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(parent, nullptr);
   }
   void TearDown() override {
@@ -287,7 +305,8 @@ class OleHostTest : public ::testing::Test {
 TEST_F(OleHostTest, HostsAControlAndCallsItByDispatchId) {
   {
     COleControlHost host;
-    ASSERT_TRUE(host.Create(parent, RECT{2, 25, 202, 125}, kRecordingClsid, L"TiverbPlayer", WS_CHILD, 0))
+    ASSERT_TRUE(
+        host.Create(parent, RECT{2, 25, 202, 125}, kRecordingClsid, L"TiverbPlayer", WS_CHILD, 0))
         << std::hex << host.LastResult();
     ASSERT_EQ(log.alive, 1);
     HWND hostWnd = host.GetHWND();
@@ -316,9 +335,10 @@ TEST_F(OleHostTest, HostsAControlAndCallsItByDispatchId) {
     EXPECT_FALSE(host.InvokeInt(666, {}, state));
     EXPECT_FALSE(host.InvokeInt(112, {}, state));  // answers no value
     EXPECT_EQ(state, 20);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"Invoke 115 method s'C:\\tv\\logo.html'", "Invoke 112 method",
-                                                   "Invoke 7 method s'a' i-3 s''", "Invoke 105 method i2",
-                                                   "Invoke 666 method", "Invoke 666 method", "Invoke 112 method"}));
+    EXPECT_EQ(log.calls, (std::vector<std::string>{
+                             "Invoke 115 method s'C:\\tv\\logo.html'", "Invoke 112 method",
+                             "Invoke 7 method s'a' i-3 s''", "Invoke 105 method i2",
+                             "Invoke 666 method", "Invoke 666 method", "Invoke 112 method"}));
     log.calls.clear();
 
     IDispatch* dispatch = nullptr;
@@ -337,7 +357,8 @@ TEST_F(OleHostTest, HostsAControlAndCallsItByDispatchId) {
     log.calls.clear();
   }
   // Out of scope: deactivated, closed, site taken back, last reference gone.
-  EXPECT_EQ(log.calls, (std::vector<std::string>{"InPlaceDeactivate", "Close", "SetClientSite(null)", "destroyed"}));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"InPlaceDeactivate", "Close",
+                                                 "SetClientSite(null)", "destroyed"}));
   EXPECT_EQ(log.alive, 0);
 }
 
@@ -391,7 +412,8 @@ TEST_F(OleHostTest, ControlsThatCannotBeHostedFailCleanly) {
     SCOPED_TRACE(c.what);
     log.refuseActivation = c.refuse;
     COleControlHost host;
-    EXPECT_FALSE(host.Create(parent, RECT{0, 0, 100, 100}, c.clsid, L"x", WS_CHILD | WS_VISIBLE, 0));
+    EXPECT_FALSE(
+        host.Create(parent, RECT{0, 0, 100, 100}, c.clsid, L"x", WS_CHILD | WS_VISIBLE, 0));
     EXPECT_EQ(host.LastResult(), c.expected);
     EXPECT_FALSE(host.IsCreated());
     EXPECT_EQ(host.GetHWND(), nullptr);
@@ -402,7 +424,8 @@ TEST_F(OleHostTest, ControlsThatCannotBeHostedFailCleanly) {
     EXPECT_EQ(state, 77);
     EXPECT_EQ(host.Invoke(11, {DispArg::Str(u"rtmp://x")}), OLE_E_NOTRUNNING);
     IDispatch* dispatch = reinterpret_cast<IDispatch*>(1);
-    EXPECT_EQ(host.QueryControl(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), OLE_E_NOTRUNNING);
+    EXPECT_EQ(host.QueryControl(IID_IDispatch, reinterpret_cast<void**>(&dispatch)),
+              OLE_E_NOTRUNNING);
     EXPECT_EQ(dispatch, nullptr);
     host.Move(RECT{0, 0, 10, 10});
     EXPECT_EQ(RectText(host.GetRect()), "0,0,10,10");  // kept for the next attempt
@@ -419,9 +442,10 @@ TEST(ClsidText, ParsesOnlyTheBracedForm) {
   EXPECT_TRUE(::IsEqualGUID(id, CLSID_WebBrowser));
   ASSERT_TRUE(ParseClsid(kRecordingClsidText, id));
   EXPECT_TRUE(::IsEqualGUID(id, kRecordingClsid));
-  for (const char16_t* bad : {u"", u"8856F961-340A-11D0-A96B-00C04FD705A2", u"{8856F961-340A-11D0-A96B-00C04FD705A}",
-                              u"{8856F961+340A-11D0-A96B-00C04FD705A2}", u"{8856F96G-340A-11D0-A96B-00C04FD705A2}",
-                              u"{8856F961-340A-11D0-A96B-00C04FD705A2}x"}) {
+  for (const char16_t* bad :
+       {u"", u"8856F961-340A-11D0-A96B-00C04FD705A2", u"{8856F961-340A-11D0-A96B-00C04FD705A}",
+        u"{8856F961+340A-11D0-A96B-00C04FD705A2}", u"{8856F96G-340A-11D0-A96B-00C04FD705A2}",
+        u"{8856F961-340A-11D0-A96B-00C04FD705A2}x"}) {
     EXPECT_FALSE(ParseClsid(bad, id)) << TextToUtf8(bad);
   }
 }
@@ -441,9 +465,9 @@ class HostingWnd : public CWindowWnd {
     if (msg == WM_CREATE) {
       pm.Init(m_hWnd);
       CDialogBuilder builder;
-      CControlUI* root = builder.CreateFromText(skin_, &pm);
+      std::unique_ptr<CControlUI> root = builder.CreateFromText(skin_, &pm);
       if (!root) return -1;
-      pm.AttachDialog(root);
+      pm.AttachDialog(std::move(root));
       return 0;
     }
     LRESULT result = 0;
@@ -459,10 +483,15 @@ class HostingWnd : public CWindowWnd {
 // and hides with its tab page; an unknown class leaves its placeholder
 // empty, and the web browser placeholder of a failed browser hosts nothing.
 TEST_F(OleHostTest, SkinPlaceholdersHostTheirControls) {
-  HostingWnd wnd(u"<Window><TabLayout name='tabs'><VerticalLayout>"
-                 u"<Control height='20'/><ActiveX name='player' clsid='" + Text(kRecordingClsidText) + u"'/>"
-                 u"<ActiveX name='ghost' clsid='" + Text(kMissingClsidText) + u"' height='10'/>"
-                 u"</VerticalLayout><Control/></TabLayout></Window>");
+  HostingWnd wnd(
+      u"<Window><TabLayout name='tabs'><VerticalLayout>"
+      u"<Control height='20'/><ActiveX name='player' clsid='" +
+      Text(kRecordingClsidText) +
+      u"'/>"
+      u"<ActiveX name='ghost' clsid='" +
+      Text(kMissingClsidText) +
+      u"' height='10'/>"
+      u"</VerticalLayout><Control/></TabLayout></Window>");
   ASSERT_NE(wnd.Create(nullptr, L"hosting", WS_POPUP | WS_VISIBLE, 0, 0, 0, 300, 200), nullptr);
   COleControlHost* host = OleHostOf(wnd.pm.FindControl(u"player"));
   ASSERT_NE(host, nullptr);
@@ -507,7 +536,8 @@ bool PumpUntil(Done done, DWORD ms) {
 
 std::wstring LocationOf(CWebBrowserHost* web) {
   ComPtr<IWebBrowser2> browser;
-  if (FAILED(web->QueryControl(IID_IWebBrowser2, reinterpret_cast<void**>(browser.Receive())))) return L"";
+  if (FAILED(web->QueryControl(IID_IWebBrowser2, reinterpret_cast<void**>(browser.Receive()))))
+    return L"";
   BSTR url = nullptr;
   if (FAILED(browser->get_LocationURL(&url)) || !url) return L"";
   std::wstring out(url, ::SysStringLen(url));
@@ -522,22 +552,25 @@ std::wstring LocationOf(CWebBrowserHost* web) {
 TEST_F(OleHostTest, WebViewNavigatesToLocalFiles) {
   std::wstring dir = std::wstring(AsWide(AsciiToText(KAVREL_SOURCE_DIR))) + L"/ui/testdata/";
   std::wstring home = dir + L"small.xml";
-  HostingWnd wnd(u"<Window><VerticalLayout><WebBrowser name='iewnd' homepage='" + FromWide(home.c_str()) +
-                 u"'/></VerticalLayout></Window>");
+  HostingWnd wnd(u"<Window><VerticalLayout><WebBrowser name='iewnd' homepage='" +
+                 FromWide(home.c_str()) + u"'/></VerticalLayout></Window>");
   ASSERT_NE(wnd.Create(nullptr, L"web", WS_POPUP | WS_VISIBLE, 0, 0, 0, 300, 200), nullptr);
   CWebBrowserHost* web = WebBrowserOf(wnd.pm.FindControl(u"iewnd"));
   ASSERT_NE(web, nullptr) << wnd.pm.FailedActiveX().size();
-  EXPECT_TRUE(PumpUntil([&] { return LocationOf(web).find(L"small.xml") != std::wstring::npos; }, 3000))
+  EXPECT_TRUE(
+      PumpUntil([&] { return LocationOf(web).find(L"small.xml") != std::wstring::npos; }, 3000))
       << LocationOf(web).c_str();
 
   ASSERT_TRUE(web->Navigate(FromWide((dir + L"window.xml").c_str())));
-  EXPECT_TRUE(PumpUntil([&] { return LocationOf(web).find(L"window.xml") != std::wstring::npos; }, 3000))
+  EXPECT_TRUE(
+      PumpUntil([&] { return LocationOf(web).find(L"window.xml") != std::wstring::npos; }, 3000))
       << LocationOf(web).c_str();
 
   for (bool silent : {true, false}) {
     ASSERT_TRUE(web->SetSilent(silent));
     ComPtr<IWebBrowser2> browser;
-    ASSERT_EQ(web->QueryControl(IID_IWebBrowser2, reinterpret_cast<void**>(browser.Receive())), S_OK);
+    ASSERT_EQ(web->QueryControl(IID_IWebBrowser2, reinterpret_cast<void**>(browser.Receive())),
+              S_OK);
     VARIANT_BOOL now = VARIANT_TRUE;
     ASSERT_EQ(browser->get_Silent(&now), S_OK);
     EXPECT_EQ(now != VARIANT_FALSE, silent);

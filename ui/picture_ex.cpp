@@ -1,12 +1,11 @@
 #include "ui/picture_ex.h"
 
-#include "ui/gdiplus.h"
-
 #include <chrono>
 #include <cstring>
 #include <memory>
 
 #include "common/platform/files.h"
+#include "ui/gdiplus.h"
 
 namespace kavrel {
 namespace {
@@ -57,16 +56,19 @@ std::vector<int> ReadDelays(Gdiplus::Image& image, std::size_t frames) {
   if (size < sizeof(Gdiplus::PropertyItem)) return delays;
   std::vector<std::uint8_t> buffer(size);
   auto* item = reinterpret_cast<Gdiplus::PropertyItem*>(buffer.data());
-  if (image.GetPropertyItem(PropertyTagFrameDelay, size, item) != Gdiplus::Ok || !item->value) return delays;
+  if (image.GetPropertyItem(PropertyTagFrameDelay, size, item) != Gdiplus::Ok || !item->value)
+    return delays;
   std::size_t count = item->length / sizeof(std::uint32_t);
   auto* base = static_cast<const std::uint8_t*>(item->value);
-  if (base < buffer.data() || base + count * sizeof(std::uint32_t) > buffer.data() + buffer.size()) {
+  if (base < buffer.data() ||
+      base + count * sizeof(std::uint32_t) > buffer.data() + buffer.size()) {
     count = 0;  // a value outside the item's buffer is not trusted
   }
   for (std::size_t i = 0; i < frames && i < count; ++i) {
     std::uint32_t hundredths;
     std::memcpy(&hundredths, base + i * sizeof(hundredths), sizeof(hundredths));
-    if (hundredths > 1) delays[i] = static_cast<int>(std::min<std::uint32_t>(hundredths, 6000000u)) * 10;
+    if (hundredths > 1)
+      delays[i] = static_cast<int>(std::min<std::uint32_t>(hundredths, 6000000u)) * 10;
   }
   return delays;
 }
@@ -77,24 +79,16 @@ CPictureEx::CPictureEx() : bkColor_(::GetSysColor(COLOR_BTNFACE)) {}
 
 CPictureEx::~CPictureEx() {
   Stop();
-  if (m_hWnd && ownsWindow_) {
-    ::DestroyWindow(m_hWnd);
-  } else if (m_bSubclassed) {
-    Unsubclass();
-  }
+  Destroy();
 }
 
 bool CPictureEx::Create(HWND parent, const RECT& rect, UINT id, DWORD style) {
   if (m_hWnd) return false;
-  ownsWindow_ = CWindowWnd::Create(parent, L"", style, 0, rect, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id))) !=
-                nullptr;
-  return ownsWindow_;
+  return CWindowWnd::Create(parent, L"", style, 0, rect,
+                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id))) != nullptr;
 }
 
-bool CPictureEx::Attach(HWND control) {
-  ownsWindow_ = false;
-  return Subclass(control) != nullptr;
-}
+bool CPictureEx::Attach(HWND control) { return Subclass(control) != nullptr; }
 
 bool CPictureEx::Load(const Text& path) {
   std::string bytes;
@@ -132,13 +126,17 @@ bool CPictureEx::LoadFromMemory(const void* data, std::size_t size) {
 
   std::vector<std::vector<std::uint32_t>> frames;
   for (std::size_t i = 0; i < count; ++i) {
-    if (count > 1 && image->SelectActiveFrame(&dimension, static_cast<UINT>(i)) != Gdiplus::Ok) return false;
+    if (count > 1 && image->SelectActiveFrame(&dimension, static_cast<UINT>(i)) != Gdiplus::Ok)
+      return false;
     Gdiplus::Rect all(0, 0, w, h);
     Gdiplus::BitmapData locked{};
-    if (image->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &locked) != Gdiplus::Ok) return false;
+    if (image->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &locked) !=
+        Gdiplus::Ok)
+      return false;
     std::vector<std::uint32_t> frame(pixels);
     for (int y = 0; y < h; ++y) {
-      const auto* row = static_cast<const std::uint8_t*>(locked.Scan0) + static_cast<std::ptrdiff_t>(y) * locked.Stride;
+      const auto* row = static_cast<const std::uint8_t*>(locked.Scan0) +
+                        static_cast<std::ptrdiff_t>(y) * locked.Stride;
       std::memcpy(&frame[static_cast<std::size_t>(y) * w], row, static_cast<std::size_t>(w) * 4);
     }
     image->UnlockBits(&locked);
@@ -217,8 +215,8 @@ void CPictureEx::Show(bool show) {
 
 void CPictureEx::Move(const RECT& rect) {
   if (m_hWnd) {
-    ::SetWindowPos(m_hWnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(m_hWnd, nullptr, rect.left, rect.top, rect.right - rect.left,
+                   rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
 
@@ -257,8 +255,8 @@ void CPictureEx::PaintFrame(HDC dc, HWND wnd, std::size_t index) const {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  ::SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(cw), static_cast<DWORD>(ch), 0, 0, 0, static_cast<UINT>(ch),
-                      out.data(), &info, DIB_RGB_COLORS);
+  ::SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(cw), static_cast<DWORD>(ch), 0, 0, 0,
+                      static_cast<UINT>(ch), out.data(), &info, DIB_RGB_COLORS);
 }
 
 LRESULT CPictureEx::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -42,7 +42,8 @@ class CPictureEx : public CWindowWnd {
   ~CPictureEx() override;
 
   // A child static control of `parent` (the object owns the window).
-  bool Create(HWND parent, const RECT& rect, UINT id, DWORD style = WS_CHILD | WS_VISIBLE | SS_CENTER);
+  bool Create(HWND parent, const RECT& rect, UINT id,
+              DWORD style = WS_CHILD | WS_VISIBLE | SS_CENTER);
   // Takes over an existing static control, e.g. a dialog's; it is given
   // back when the object goes.
   bool Attach(HWND control);
@@ -100,7 +101,6 @@ class CPictureEx : public CWindowWnd {
   std::atomic<std::size_t> current_{0};
   std::atomic<std::uint64_t> painted_{0};
   std::atomic<COLORREF> bkColor_;
-  bool ownsWindow_ = false;
 
   std::thread worker_;
   std::mutex mutex_;

@@ -13,45 +13,20 @@ Text& MessageCaption() {
   return *caption;
 }
 
-HICON LoadIconSized(UINT resourceId, int sizeMetricX, int sizeMetricY) {
-  return static_cast<HICON>(::LoadImageW(CPaintManagerUI::GetInstance(), MAKEINTRESOURCEW(resourceId), IMAGE_ICON,
-                                         ::GetSystemMetrics(sizeMetricX), ::GetSystemMetrics(sizeMetricY),
-                                         LR_DEFAULTCOLOR));
-}
-
 }  // namespace
 
 CSkinnedWindow::CSkinnedWindow(Text skinFile, Effects effects)
     : skinFile_(std::move(skinFile)), effects_(effects) {}
 
-CSkinnedWindow::~CSkinnedWindow() {
-  if (m_hWnd && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
-  FreeIcons();
-}
+CSkinnedWindow::~CSkinnedWindow() { Destroy(); }
 
 void CSkinnedWindow::SetMessageCaption(const Text& caption) { MessageCaption() = caption; }
 
-MessageAnswer CSkinnedWindow::ShowMessage(const Text& text, MessageIcon icon, MessageButtons buttons) {
-  MessageBoxRequest request{text, MessageCaption(), icon, buttons, reinterpret_cast<NativeWindow>(m_hWnd)};
+MessageAnswer CSkinnedWindow::ShowMessage(const Text& text, MessageIcon icon,
+                                          MessageButtons buttons) {
+  MessageBoxRequest request{text, MessageCaption(), icon, buttons,
+                            reinterpret_cast<NativeWindow>(m_hWnd)};
   return effects_.messageBoxes->Show(request);
-}
-
-void CSkinnedWindow::SetWindowIcon(UINT resourceId) {
-  HICON big = LoadIconSized(resourceId, SM_CXICON, SM_CYICON);
-  HICON small = LoadIconSized(resourceId, SM_CXSMICON, SM_CYSMICON);
-  if (m_hWnd) {
-    ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-    ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
-  }
-  FreeIcons();
-  bigIcon_ = big;
-  smallIcon_ = small;
-}
-
-void CSkinnedWindow::FreeIcons() {
-  if (bigIcon_) ::DestroyIcon(bigIcon_);
-  if (smallIcon_) ::DestroyIcon(smallIcon_);
-  bigIcon_ = smallIcon_ = nullptr;
 }
 
 LRESULT CSkinnedWindow::CreateSkin() {
@@ -61,18 +36,19 @@ LRESULT CSkinnedWindow::CreateSkin() {
   pm_.Init(m_hWnd);
   OnBeforeSkin();
   CDialogBuilder builder;
-  CControlUI* root = builder.Create(skinFile_, &pm_);
+  std::unique_ptr<CControlUI> root = builder.Create(skinFile_, &pm_);
   if (!root) {
     ShowMessage(TextTable::Instance().Lookup(kSkinFailureTextKey));
     return -1;
   }
-  pm_.AttachDialog(root);
+  pm_.AttachDialog(std::move(root));
   pm_.AddNotifier(this);
   skinBuilt_ = true;
   // The skin's size is the window's: the whole window is client area.
   UiSize size = pm_.GetInitSize();
   if (size.cx > 0 && size.cy > 0)
-    ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.cx, size.cy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   return OnSkinBuilt();
 }
 
@@ -98,7 +74,8 @@ void CSkinnedWindow::ApplyRegion() {
   if (!RoundRegionFor(::IsIconic(m_hWnd) != FALSE, corner,
                       UiSize{window.right - window.left, window.bottom - window.top}, region))
     return;
-  HRGN rounded = ::CreateRoundRectRgn(region.left, region.top, region.right, region.bottom, corner.cx, corner.cy);
+  HRGN rounded = ::CreateRoundRectRgn(region.left, region.top, region.right, region.bottom,
+                                      corner.cx, corner.cy);
   // The window owns the region from here on.
   if (rounded && !::SetWindowRgn(m_hWnd, rounded, TRUE)) ::DeleteObject(rounded);
   OnRegionSet(region.right, region.bottom);

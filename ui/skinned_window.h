@@ -1,8 +1,8 @@
 // CSkinnedWindow: the base of every skinned window of both programs
 // (Windows only).
 //
-// It owns the window's paint manager, its HWND (through CWindowWnd) and the
-// icons it sets. At WM_CREATE it takes the caption off the window style,
+// It owns the window's paint manager; CWindowWnd owns the HWND and the
+// icons (SetIcon). At WM_CREATE it takes the caption off the window style,
 // initialises the paint manager, builds the control tree from its skin file
 // and registers the window as the tree's notification sink, and takes the
 // skin's size (the whole window is client area); when the skin
@@ -36,7 +36,8 @@ constexpr char16_t kSkinFailureTextKey[] = u"LOGIN_DLG_XMLFAIL";
 class CSkinnedWindow : public CWindowWnd, public INotifyUI {
  public:
   explicit CSkinnedWindow(Text skinFile, Effects effects = SystemEffects());
-  // Destroys the window if it still exists, then frees the icons.
+  // Destroys the window while the paint manager and the control tree (with
+  // its hosted controls) still exist.
   ~CSkinnedWindow() override;
 
   CPaintManagerUI& PaintManager() { return pm_; }
@@ -50,10 +51,6 @@ class CSkinnedWindow : public CWindowWnd, public INotifyUI {
   T* Find(TextView name) const {
     return dynamic_cast<T*>(pm_.FindControl(name));
   }
-
-  // Sets the big and small window icons from resource `resourceId` of the
-  // program; the window keeps them and frees them when it is freed.
-  void SetWindowIcon(UINT resourceId);
 
   // A message box owned by this window with the program's caption
   // (SetMessageCaption); answers what the viewer (or a test's fake) chose.
@@ -94,14 +91,11 @@ class CSkinnedWindow : public CWindowWnd, public INotifyUI {
 
  private:
   LRESULT CreateSkin();
-  void FreeIcons();
 
   Text skinFile_;
   Effects effects_;
   CPaintManagerUI pm_;
   bool skinBuilt_ = false;
-  HICON bigIcon_ = nullptr;
-  HICON smallIcon_ = nullptr;
 };
 
 }  // namespace kavrel

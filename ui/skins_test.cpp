@@ -37,7 +37,8 @@ std::vector<Text> Split(const char16_t* names) {
 class ShippedSkins : public ::testing::Test {
  protected:
   void SetUp() override {
-    CControlManagerUI::SetResourcePath(AsciiToText(std::string(KAVREL_SOURCE_DIR) + "/install/skin/Default/"));
+    CControlManagerUI::SetResourcePath(
+        AsciiToText(std::string(KAVREL_SOURCE_DIR) + "/install/skin/Default/"));
   }
   void TearDown() override { CControlManagerUI::SetResourcePath(u""); }
 };
@@ -53,12 +54,14 @@ TEST_F(ShippedSkins, EveryWindowFindsItsNamedControls) {
        {{u"logintab", u"TabLayoutUI"},
         {u"storelogin applogin", u"OptionUI"},
         {u"ideditstore pwdeditstore ideditapp pwdeditapp", u"EditUI"},
-        {u"savepwdstore nosavepwdstore changesavebtnstore savepwdapp nosavepwdapp changesavebtnapp loginbtnstore "
+        {u"savepwdstore nosavepwdstore changesavebtnstore savepwdapp nosavepwdapp changesavebtnapp "
+         u"loginbtnstore "
          u"loginbtnapp cancelbtnstore cancelbtnapp closebtn regbtnstore findbtnstore",
          u"ButtonUI"},
         {u"errmsg", u"LabelUI"}}},
       {u"AuthDlg.xml",
-       {{u"regagreement errmsg", u"LabelUI"}, {u"noreadbut readbut authbut cancel closebtn", u"ButtonUI"}}},
+       {{u"regagreement errmsg", u"LabelUI"},
+        {u"noreadbut readbut authbut cancel closebtn", u"ButtonUI"}}},
       {u"UserChannelPanel.xml",
        {{u"channellist", u"ListUI"},
         {u"search sort closebtn", u"ButtonUI"},
@@ -70,9 +73,9 @@ TEST_F(ShippedSkins, EveryWindowFindsItsNamedControls) {
     SCOPED_TRACE(TextToUtf8(skin.file));
     CControlManagerUI manager;
     CDialogBuilder builder;
-    CControlUI* root = builder.Create(skin.file, &manager);
+    std::unique_ptr<CControlUI> root = builder.Create(skin.file, &manager);
     ASSERT_NE(root, nullptr) << TextToUtf8(builder.LastError());
-    ASSERT_TRUE(manager.AttachDialog(root));
+    ASSERT_TRUE(manager.AttachDialog(std::move(root)));
     for (const Text& w : builder.Warnings()) ADD_FAILURE() << TextToUtf8(w);
     EXPECT_GT(manager.GetInitSize().cx, 0);
     EXPECT_GT(manager.GetInitSize().cy, 0);
@@ -135,7 +138,8 @@ std::u32string SkinCharacters(const std::string& utf8) {
       const size_t end = text.find(u';', i);
       const bool hex = i + 2 < text.size() && (text[i + 2] == u'x' || text[i + 2] == u'X');
       if (end != Text::npos) {
-        const std::string digits = TextToUtf8(text.substr(i + (hex ? 3 : 2), end - i - (hex ? 3 : 2)));
+        const std::string digits =
+            TextToUtf8(text.substr(i + (hex ? 3 : 2), end - i - (hex ? 3 : 2)));
         out.push_back(static_cast<char32_t>(std::stoul(digits, nullptr, hex ? 16 : 10)));
         i = end;
         continue;
@@ -147,10 +151,12 @@ std::u32string SkinCharacters(const std::string& utf8) {
 }
 
 TEST_F(ShippedSkins, NoTextUsesASymbolTheSystemFontsLack) {
-  for (const char* file : {"MainUI.xml", "LoginSkin.xml", "AuthDlg.xml", "AppSkin.xml", "AboutDlgSkin.xml",
-                           "AdSend.xml", "ForcedUpgradeSkin.xml", "TrayMenuSkin.xml", "UserChannelPanel.xml"}) {
+  for (const char* file :
+       {"MainUI.xml", "LoginSkin.xml", "AuthDlg.xml", "AppSkin.xml", "AboutDlgSkin.xml",
+        "AdSend.xml", "ForcedUpgradeSkin.xml", "TrayMenuSkin.xml", "UserChannelPanel.xml"}) {
     std::string bytes;
-    ASSERT_TRUE(ReadFileBytes(AsciiToText(std::string(KAVREL_SOURCE_DIR) + "/install/skin/Default/" + file), bytes))
+    ASSERT_TRUE(ReadFileBytes(
+        AsciiToText(std::string(KAVREL_SOURCE_DIR) + "/install/skin/Default/" + file), bytes))
         << file;
     for (char32_t c : SkinCharacters(bytes)) {
       EXPECT_FALSE(IsMissingSymbol(c)) << file << ": U+" << std::hex << static_cast<unsigned>(c);

@@ -1,12 +1,15 @@
+// clang-format off
 #include <windows.h>
 #include <commctrl.h>
 #include <imm.h>
+// clang-format on
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "ui/builder.h"
@@ -58,9 +61,9 @@ class SkinWnd : public CWindowWnd, public INotifyUI {
     if (msg == WM_CREATE) {
       pm.Init(m_hWnd);
       CDialogBuilder builder;
-      CControlUI* root = builder.Create(FromWide(skin_), &pm);
+      std::unique_ptr<CControlUI> root = builder.Create(FromWide(skin_), &pm);
       if (!root) return -1;
-      pm.AttachDialog(root);
+      pm.AttachDialog(std::move(root));
       pm.AddNotifier(this);
       built = true;
       return 0;
@@ -78,17 +81,22 @@ class UiWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     CControlManagerUI::SetResourcePath(TestData());
-    ASSERT_NE(wnd.Create(nullptr, L"skin test", WS_POPUP | WS_VISIBLE, 0, 20, 20, 400, 300), nullptr);
+    ASSERT_NE(wnd.Create(nullptr, L"skin test", WS_POPUP | WS_VISIBLE, 0, 20, 20, 400, 300),
+              nullptr);
     ASSERT_TRUE(wnd.built);
   }
   SkinWnd wnd{L"window.xml"};
 };
 
 TEST_F(UiWindow, ControlsAreFoundByNameWithTheirKind) {
-  struct Case { const char16_t* name; const char16_t* cls; };
-  for (const Case& c : {Case{u"title", u"TextUI"}, Case{u"closebtn", u"ButtonUI"}, Case{u"o1", u"OptionUI"},
-                        Case{u"user", u"EditUI"}, Case{u"types", u"ComboUI"}, Case{u"tabs", u"TabLayoutUI"},
-                        Case{u"list", u"ListUI"}}) {
+  struct Case {
+    const char16_t* name;
+    const char16_t* cls;
+  };
+  for (const Case& c :
+       {Case{u"title", u"TextUI"}, Case{u"closebtn", u"ButtonUI"}, Case{u"o1", u"OptionUI"},
+        Case{u"user", u"EditUI"}, Case{u"types", u"ComboUI"}, Case{u"tabs", u"TabLayoutUI"},
+        Case{u"list", u"ListUI"}}) {
     CControlUI* control = wnd.pm.FindControl(c.name);
     ASSERT_NE(control, nullptr) << TextToUtf8(c.name);
     EXPECT_EQ(control->GetClass(), c.cls);
@@ -193,9 +201,9 @@ TEST_F(UiWindow, PaintsSkinColoursAndSkipsAMissingPicture) {
   HBITMAP bmp = ::CreateCompatibleBitmap(screen, 400, 300);
   ::SelectObject(mem, bmp);
   wnd.pm.PaintTo(mem, RECT{0, 0, 400, 300});
-  EXPECT_EQ(::GetPixel(mem, 5, 20), RGB(0x0E, 0x11, 0x16));    // caption strip
-  EXPECT_EQ(::GetPixel(mem, 395, 2), RGB(0x80, 0x30, 0x30));   // close button
-  EXPECT_EQ(::GetPixel(mem, 300, 200), RGB(0x10, 0x10, 0x10)); // list body
+  EXPECT_EQ(::GetPixel(mem, 5, 20), RGB(0x0E, 0x11, 0x16));     // caption strip
+  EXPECT_EQ(::GetPixel(mem, 395, 2), RGB(0x80, 0x30, 0x30));    // close button
+  EXPECT_EQ(::GetPixel(mem, 300, 200), RGB(0x10, 0x10, 0x10));  // list body
   ::DeleteDC(mem);
   ::DeleteObject(bmp);
   ::ReleaseDC(wnd, screen);
@@ -237,7 +245,8 @@ TEST_F(UiWindow, ToolTipShowsForTheRestingControlOnly) {
 TEST_F(UiWindow, EditCaretUsesTheFontsWidths) {
   auto* edit = wnd.Find<CEditUI>(u"user");
   edit->SetText(u"iiiWWW");
-  EXPECT_LT(wnd.pm.MeasureText(u"iiii", edit->GetFont()), wnd.pm.MeasureText(u"WWWW", edit->GetFont()));
+  EXPECT_LT(wnd.pm.MeasureText(u"iiii", edit->GetFont()),
+            wnd.pm.MeasureText(u"WWWW", edit->GetFont()));
   const int left = edit->GetPos().left + edit->GetTextPadding().left;
   const int y = (edit->GetPos().top + edit->GetPos().bottom) / 2;
   const int fourth = wnd.pm.MeasureText(u"iiiW", edit->GetFont());
@@ -344,7 +353,8 @@ class Snapshot {
     h.biBitCount = 24;
     int stride = (cx_ * 3 + 3) & ~3;
     std::vector<unsigned char> pixels(static_cast<size_t>(stride) * cy_);
-    ::GetDIBits(dc_, bmp_, 0, cy_, pixels.data(), reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS);
+    ::GetDIBits(dc_, bmp_, 0, cy_, pixels.data(), reinterpret_cast<BITMAPINFO*>(&h),
+                DIB_RGB_COLORS);
     BITMAPFILEHEADER f = {};
     f.bfType = 0x4D42;
     f.bfOffBits = sizeof(f) + sizeof(h);
@@ -365,17 +375,26 @@ class Snapshot {
 
 // The main window's skin as it ships, in a window of its designed size.
 TEST(MainSkin, HasEveryNamedControlAndPaintsItsLook) {
-  CControlManagerUI::SetResourcePath(AsciiToText(std::string(KAVREL_SOURCE_DIR) + "/install/skin/Default/"));
+  CControlManagerUI::SetResourcePath(
+      AsciiToText(std::string(KAVREL_SOURCE_DIR) + "/install/skin/Default/"));
   SkinWnd wnd(L"MainUI.xml");
   ASSERT_NE(wnd.Create(nullptr, L"main", WS_POPUP | WS_VISIBLE, 0, 0, 0, 936, 529), nullptr);
   ASSERT_TRUE(wnd.built);
-  struct Case { const char16_t* names; const char16_t* cls; };
+  struct Case {
+    const char16_t* names;
+    const char16_t* cls;
+  };
   const Case cases[] = {
-      {u"frameWnd listcontrol infolayout channellayout tvlayout listlayout listload listloadgifbk tvguidelayout "
-       u"noticeload noticeloadgifbk", u"ContainerUI"},
-      {u"hidebtn showbtn cutbtn normalbtn maxbtn resbtn topbtn notopbtn closebtn minbtn pgupbtn pgdnbtn "
-       u"listloadgifbkbtn noticeloadgifbkbtn noticeloadbtn listloadbtn loginbtn logoutbtn regbtn modifypsd appbtn "
-       u"homebtn queryuser feedbtn upgradebtn", u"ButtonUI"},
+      {u"frameWnd listcontrol infolayout channellayout tvlayout listlayout listload listloadgifbk "
+       u"tvguidelayout "
+       u"noticeload noticeloadgifbk",
+       u"ContainerUI"},
+      {u"hidebtn showbtn cutbtn normalbtn maxbtn resbtn topbtn notopbtn closebtn minbtn pgupbtn "
+       u"pgdnbtn "
+       u"listloadgifbkbtn noticeloadgifbkbtn noticeloadbtn listloadbtn loginbtn logoutbtn regbtn "
+       u"modifypsd appbtn "
+       u"homebtn queryuser feedbtn upgradebtn",
+       u"ButtonUI"},
       {u"channeltype", u"ComboUI"},
       {u"channellist playinglist playlist firstdaylist seconddaylist thirddaylist", u"ListUI"},
       {u"listloadtime noticeloadtime channelname nonoticelist", u"LabelUI"},
@@ -430,6 +449,65 @@ TEST(UiWindowBuild, AMissingSkinRefusesTheWindow) {
   SkinWnd wnd(L"no-such-skin.xml");
   EXPECT_EQ(wnd.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 100, 100), nullptr);
   EXPECT_FALSE(wnd.built);
+}
+
+class PlainWnd : public CWindowWnd {
+ protected:
+  const wchar_t* GetWindowClassName() const override { return L"KavrelTestPlain"; }
+};
+
+IconHandle MakeIcon() {
+  BYTE andMask[32 * 4];
+  std::memset(andMask, 0xFF, sizeof(andMask));
+  BYTE xorMask[32 * 4] = {};
+  return IconHandle(::CreateIcon(nullptr, 32, 32, 1, 1, andMask, xorMask));
+}
+
+bool IconExists(HICON icon) {
+  ICONINFO info = {};
+  if (!::GetIconInfo(icon, &info)) return false;
+  if (info.hbmMask) ::DeleteObject(info.hbmMask);
+  if (info.hbmColor) ::DeleteObject(info.hbmColor);
+  return true;
+}
+
+// A window object owns the window it made and the icons it gave it: new
+// icons free the old ones, and freeing the object destroys the window and
+// then its icons.
+TEST(WindowOwnership, TheObjectDestroysItsWindowAndFreesItsIcons) {
+  // Every icon is made first, so no freed handle value is handed out again
+  // while the test looks at it.
+  IconHandle first = MakeIcon(), big = MakeIcon(), small = MakeIcon();
+  ASSERT_TRUE(first && big && small);
+  const HICON firstIcon = first.Get(), bigIcon = big.Get(), smallIcon = small.Get();
+  auto wnd = std::make_unique<PlainWnd>();
+  const HWND hwnd = wnd->Create(nullptr, L"plain", WS_POPUP, 0, 0, 0, 50, 50);
+  ASSERT_NE(hwnd, nullptr);
+  wnd->SetIcons(std::move(first), IconHandle());
+  wnd->SetIcons(std::move(big), std::move(small));
+  EXPECT_FALSE(IconExists(firstIcon));
+  EXPECT_EQ(::SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0), reinterpret_cast<LRESULT>(bigIcon));
+  EXPECT_EQ(::SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0), reinterpret_cast<LRESULT>(smallIcon));
+  wnd.reset();
+  EXPECT_FALSE(::IsWindow(hwnd));
+  EXPECT_FALSE(IconExists(bigIcon));
+  EXPECT_FALSE(IconExists(smallIcon));
+}
+
+// A window the object only subclassed is given back, not destroyed.
+TEST(WindowOwnership, ASubclassedWindowIsGivenBack) {
+  const HWND hwnd = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                      nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  const LONG_PTR own = ::GetWindowLongPtrW(hwnd, GWLP_WNDPROC);
+  {
+    PlainWnd wnd;
+    ASSERT_EQ(wnd.Subclass(hwnd), hwnd);
+    EXPECT_NE(::GetWindowLongPtrW(hwnd, GWLP_WNDPROC), own);
+  }
+  EXPECT_TRUE(::IsWindow(hwnd));
+  EXPECT_EQ(::GetWindowLongPtrW(hwnd, GWLP_WNDPROC), own);
+  ::DestroyWindow(hwnd);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/window_wnd.h"
 
+#include <utility>
+
 #include "ui/paint_manager.h"
 
 namespace kavrel {
@@ -8,6 +10,16 @@ namespace {
 const wchar_t kWindowProperty[] = L"KavrelWndX";
 
 }  // namespace
+
+CWindowWnd::~CWindowWnd() { Destroy(); }
+
+void CWindowWnd::Destroy() {
+  if (m_bSubclassed) {
+    Unsubclass();
+  } else if (m_hWnd && ::IsWindow(m_hWnd)) {
+    ::DestroyWindow(m_hWnd);
+  }
+}
 
 bool CWindowWnd::RegisterWindowClass() {
   WNDCLASSW wc = {};
@@ -37,14 +49,17 @@ bool CWindowWnd::RegisterSuperclass() {
   return atom != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-HWND CWindowWnd::Create(HWND parent, const wchar_t* name, DWORD style, DWORD exStyle, const RECT& rc, HMENU menu) {
-  return Create(parent, name, style, exStyle, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, menu);
+HWND CWindowWnd::Create(HWND parent, const wchar_t* name, DWORD style, DWORD exStyle,
+                        const RECT& rc, HMENU menu) {
+  return Create(parent, name, style, exStyle, rc.left, rc.top, rc.right - rc.left,
+                rc.bottom - rc.top, menu);
 }
 
-HWND CWindowWnd::Create(HWND parent, const wchar_t* name, DWORD style, DWORD exStyle, int x, int y, int cx, int cy,
-                        HMENU menu) {
+HWND CWindowWnd::Create(HWND parent, const wchar_t* name, DWORD style, DWORD exStyle, int x, int y,
+                        int cx, int cy, HMENU menu) {
   if (m_hWnd) return nullptr;
-  if (GetSuperClassName() != nullptr ? !RegisterSuperclass() : !RegisterWindowClass()) return nullptr;
+  if (GetSuperClassName() != nullptr ? !RegisterSuperclass() : !RegisterWindowClass())
+    return nullptr;
   m_hWnd = ::CreateWindowExW(exStyle, GetWindowClassName(), name, style, x, y, cx, cy, parent, menu,
                              CPaintManagerUI::GetInstance(), this);
   return m_hWnd;
@@ -132,13 +147,22 @@ void CWindowWnd::CenterWindow() {
 }
 
 void CWindowWnd::SetIcon(UINT resourceId) {
-  HINSTANCE inst = CPaintManagerUI::GetInstance();
-  auto big = static_cast<HICON>(::LoadImageW(inst, MAKEINTRESOURCEW(resourceId), IMAGE_ICON,
-                                             ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
-  if (big) ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-  auto small = static_cast<HICON>(::LoadImageW(inst, MAKEINTRESOURCEW(resourceId), IMAGE_ICON,
-                                               ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
-  if (small) ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+  auto load = [resourceId](int sizeMetricX, int sizeMetricY) {
+    return IconHandle(static_cast<HICON>(::LoadImageW(
+        CPaintManagerUI::GetInstance(), MAKEINTRESOURCEW(resourceId), IMAGE_ICON,
+        ::GetSystemMetrics(sizeMetricX), ::GetSystemMetrics(sizeMetricY), LR_DEFAULTCOLOR)));
+  };
+  SetIcons(load(SM_CXICON, SM_CYICON), load(SM_CXSMICON, SM_CYSMICON));
+}
+
+void CWindowWnd::SetIcons(IconHandle big, IconHandle small) {
+  // The window lets go of the old icons before they are freed.
+  if (m_hWnd) {
+    ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.Get()));
+    ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.Get()));
+  }
+  bigIcon_ = std::move(big);
+  smallIcon_ = std::move(small);
 }
 
 void CWindowWnd::ResizeClient(int cx, int cy) {
@@ -148,7 +172,9 @@ void CWindowWnd::ResizeClient(int cx, int cy) {
   if (cy != -1) rc.bottom = cy;
   DWORD style = static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, GWL_STYLE));
   DWORD exStyle = static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE));
-  if (!::AdjustWindowRectEx(&rc, style, !(style & WS_CHILD) && ::GetMenu(m_hWnd) != nullptr, exStyle)) return;
+  if (!::AdjustWindowRectEx(&rc, style, !(style & WS_CHILD) && ::GetMenu(m_hWnd) != nullptr,
+                            exStyle))
+    return;
   ::SetWindowPos(m_hWnd, nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top,
                  SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
 }

@@ -8,17 +8,25 @@
 // for our own classes, the original procedure for superclassed or
 // subclassed windows). After WM_NCDESTROY the object no longer has a window
 // and OnFinalMessage runs: a window that owns itself may delete itself
-// there. Everything runs on the thread that created the window.
+// there.
+//
+// The object owns the window it created and the icons it set: when it goes
+// it destroys the window if it still exists (a subclassed window is given
+// back instead), then frees the icons. A derived class whose members must
+// still see the window's last messages calls Destroy in its own destructor.
+// Everything runs on the thread that created the window.
 #pragma once
 
 #include <windows.h>
+
+#include "common/platform/win32/unique_handle.h"
 
 namespace kavrel {
 
 class CWindowWnd {
  public:
   CWindowWnd() = default;
-  virtual ~CWindowWnd() = default;
+  virtual ~CWindowWnd();
   CWindowWnd(const CWindowWnd&) = delete;
   CWindowWnd& operator=(const CWindowWnd&) = delete;
 
@@ -29,11 +37,15 @@ class CWindowWnd {
   bool RegisterSuperclass();
 
   HWND Create(HWND parent, const wchar_t* name, DWORD style, DWORD exStyle, int x = CW_USEDEFAULT,
-              int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT, HMENU menu = nullptr);
-  HWND Create(HWND parent, const wchar_t* name, DWORD style, DWORD exStyle, const RECT& rc, HMENU menu = nullptr);
+              int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT,
+              HMENU menu = nullptr);
+  HWND Create(HWND parent, const wchar_t* name, DWORD style, DWORD exStyle, const RECT& rc,
+              HMENU menu = nullptr);
   // Takes over an existing window; Unsubclass gives it back.
   HWND Subclass(HWND hWnd);
   void Unsubclass();
+  // Destroys the window now if it exists, or gives a subclassed window back.
+  void Destroy();
 
   void ShowWindow(bool show = true, bool takeFocus = true);
   // Runs a message loop until the window is gone. The owner is disabled
@@ -45,8 +57,12 @@ class CWindowWnd {
   // Centres over the owner, or over the work area of the window's monitor
   // when there is no visible owner; stays inside that work area.
   void CenterWindow();
-  // Big and small window icons from a resource of the program.
+  // Big and small window icons from a resource of the program; the window
+  // keeps them until it is freed or given others.
   void SetIcon(UINT resourceId);
+  // Gives the window these icons (either may be empty) and frees the ones it
+  // had.
+  void SetIcons(IconHandle big, IconHandle small);
   void ResizeClient(int cx = -1, int cy = -1);
 
   LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -66,6 +82,11 @@ class CWindowWnd {
   HWND m_hWnd = nullptr;
   WNDPROC m_OldWndProc = ::DefWindowProcW;
   bool m_bSubclassed = false;
+
+ private:
+  // Freed after the window is destroyed, which may still show them.
+  IconHandle bigIcon_;
+  IconHandle smallIcon_;
 };
 
 }  // namespace kavrel

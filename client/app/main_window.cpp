@@ -44,7 +44,7 @@ ZORVPlayerWnd::ZORVPlayerWnd(MainWindowServices services)
 
 ZORVPlayerWnd::~ZORVPlayerWnd() {
   tray_.Delete();
-  if (m_hWnd && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
+  Destroy();
   ReleaseOwnedParts();
 }
 
@@ -131,7 +131,7 @@ void ZORVPlayerWnd::EndSplashAndShow() {
 void ZORVPlayerWnd::FinishCreation() {
   Text caption = Lookup(u"WND_CAPTION_TEXT");
   ::SetWindowTextW(m_hWnd, AsWide(caption));
-  SetWindowIcon(kAppIconId);
+  SetIcon(kAppIconId);
   NavigateSideView();
 
   struct LoadingPicture {

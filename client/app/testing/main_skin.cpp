@@ -7,9 +7,9 @@ namespace kavrel {
 bool LoadMainSkin(CControlManagerUI& pm) {
   CControlManagerUI::SetResourcePath(AsciiToText(KAVREL_SOURCE_DIR "/install/skin/Default/"));
   CDialogBuilder builder;
-  CControlUI* root = builder.Create(u"MainUI.xml", &pm);
+  std::unique_ptr<CControlUI> root = builder.Create(u"MainUI.xml", &pm);
   if (!root) return false;
-  pm.AttachDialog(root);
+  pm.AttachDialog(std::move(root));
   pm.SetClientSize(kMainSkinTestSize);
   pm.UpdateLayout(true);
   return true;
