@@ -1,5 +1,6 @@
 #include "ui/gdi_canvas.h"
 
+#include "common/platform/win32/unique_handle.h"
 #include "ui/gdiplus.h"
 #include "ui/paint_manager.h"
 
@@ -13,10 +14,9 @@ COLORREF ToColorRef(UiColor c) { return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c
 void GdiCanvas::FillRect(const UiRect& r, UiColor c) {
   if ((c >> 24) == 0 || r.IsEmpty()) return;
   if ((c >> 24) == 0xFF) {
-    HBRUSH brush = ::CreateSolidBrush(ToColorRef(c));
+    GdiObject<HBRUSH> brush(::CreateSolidBrush(ToColorRef(c)));
     RECT rc{r.left, r.top, r.right, r.bottom};
-    ::FillRect(dc_, &rc, brush);
-    ::DeleteObject(brush);
+    ::FillRect(dc_, &rc, brush.Get());
     return;
   }
   Gdiplus::Graphics g(dc_);

@@ -25,20 +25,6 @@ class ScopedVariant {
   VARIANT v_;
 };
 
-// A BSTR freed when it goes.
-class ScopedBstr {
- public:
-  explicit ScopedBstr(TextView text)
-      : b_(::SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()), static_cast<UINT>(text.size()))) {}
-  ~ScopedBstr() { ::SysFreeString(b_); }
-  ScopedBstr(const ScopedBstr&) = delete;
-  ScopedBstr& operator=(const ScopedBstr&) = delete;
-  BSTR get() const { return b_; }
-
- private:
-  BSTR b_;
-};
-
 int HexDigit(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -66,7 +52,8 @@ bool ParseClsid(TextView text, CLSID& clsid) {
     i += 2;
   }
   if (b != 16) return false;
-  clsid.Data1 = (DWORD(bytes[0]) << 24) | (DWORD(bytes[1]) << 16) | (DWORD(bytes[2]) << 8) | bytes[3];
+  clsid.Data1 =
+      (DWORD(bytes[0]) << 24) | (DWORD(bytes[1]) << 16) | (DWORD(bytes[2]) << 8) | bytes[3];
   clsid.Data2 = static_cast<WORD>((bytes[4] << 8) | bytes[5]);
   clsid.Data3 = static_cast<WORD>((bytes[6] << 8) | bytes[7]);
   for (int i = 0; i < 8; ++i) clsid.Data4[i] = bytes[8 + i];
@@ -82,7 +69,8 @@ class COleControlHost::Frame final : public IOleInPlaceFrame {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IOleWindow || iid == IID_IOleInPlaceUIWindow || iid == IID_IOleInPlaceFrame) {
+    if (iid == IID_IUnknown || iid == IID_IOleWindow || iid == IID_IOleInPlaceUIWindow ||
+        iid == IID_IOleInPlaceFrame) {
       *out = static_cast<IOleInPlaceFrame*>(this);
       AddRef();
       return S_OK;
@@ -103,9 +91,13 @@ class COleControlHost::Frame final : public IOleInPlaceFrame {
   }
   HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetBorder(LPRECT) override { return INPLACE_E_NOTOOLSPACE; }
-  HRESULT STDMETHODCALLTYPE RequestBorderSpace(LPCBORDERWIDTHS) override { return INPLACE_E_NOTOOLSPACE; }
+  HRESULT STDMETHODCALLTYPE RequestBorderSpace(LPCBORDERWIDTHS) override {
+    return INPLACE_E_NOTOOLSPACE;
+  }
   HRESULT STDMETHODCALLTYPE SetBorderSpace(LPCBORDERWIDTHS) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) override {
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE SetMenu(HMENU, HOLEMENU, HWND) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE RemoveMenus(HMENU) override { return E_NOTIMPL; }
@@ -167,15 +159,18 @@ class COleControlHost::Site final : public IOleClientSite, public IOleInPlaceSit
     return *out ? S_OK : E_FAIL;
   }
   HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return host_ && host_->m_hWnd ? S_OK : S_FALSE; }
+  HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override {
+    return host_ && host_->m_hWnd ? S_OK : S_FALSE;
+  }
   HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override {
     if (!host_) return E_UNEXPECTED;
     host_->inPlace_ = host_->oleObject_.Query<IOleInPlaceObject>(IID_IOleInPlaceObject);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE OnUIActivate() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc, LPRECT pos,
-                                             LPRECT clip, LPOLEINPLACEFRAMEINFO info) override {
+  HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc,
+                                             LPRECT pos, LPRECT clip,
+                                             LPOLEINPLACEFRAMEINFO info) override {
     if (!frame || !doc || !pos || !clip || !info) return E_POINTER;
     *frame = nullptr;
     *doc = nullptr;
@@ -221,13 +216,13 @@ RECT COleControlHost::ClientRect() const {
   return rc;
 }
 
-bool COleControlHost::Create(HWND parent, const RECT& rect, REFCLSID clsid, const wchar_t* name, DWORD style,
-                             UINT id) {
+bool COleControlHost::Create(HWND parent, const RECT& rect, REFCLSID clsid, const wchar_t* name,
+                             DWORD style, UINT id) {
   Destroy();
   rect_ = rect;
   ComPtr<IUnknown> unknown;
-  lastResult_ = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
-                                   reinterpret_cast<void**>(unknown.Receive()));
+  lastResult_ = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                                   IID_IUnknown, reinterpret_cast<void**>(unknown.Receive()));
   if (FAILED(lastResult_)) return false;
   if (!unknown) {
     lastResult_ = E_NOINTERFACE;
@@ -236,8 +231,9 @@ bool COleControlHost::Create(HWND parent, const RECT& rect, REFCLSID clsid, cons
 
   // The window is shown only once the control is active in it.
   const bool visible = (style & WS_VISIBLE) != 0;
-  if (!CWindowWnd::Create(parent, name ? name : L"", (style & ~WS_VISIBLE) | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0,
-                          rect, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)))) {
+  if (!CWindowWnd::Create(parent, name ? name : L"",
+                          (style & ~WS_VISIBLE) | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, rect,
+                          reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)))) {
     lastResult_ = HRESULT_FROM_WIN32(::GetLastError());
     if (SUCCEEDED(lastResult_)) lastResult_ = E_FAIL;
     return false;
@@ -251,7 +247,8 @@ bool COleControlHost::Create(HWND parent, const RECT& rect, REFCLSID clsid, cons
     // Some controls want their site before they initialise, others after.
     const bool siteFirst = (misc & OLEMISC_SETCLIENTSITEFIRST) != 0;
     if (siteFirst) oleObject_->SetClientSite(site_);
-    if (auto persist = unknown.Query<IPersistStreamInit>(IID_IPersistStreamInit)) persist->InitNew();
+    if (auto persist = unknown.Query<IPersistStreamInit>(IID_IPersistStreamInit))
+      persist->InitNew();
     if (!siteFirst) oleObject_->SetClientSite(site_);
     oleObject_->SetHostNames(L"Kavrel", nullptr);
     RECT rc = ClientRect();
@@ -317,8 +314,7 @@ HRESULT COleControlHost::Invoke(DISPID id, const std::vector<DispArg>& args, VAR
     ::VariantInit(&v);
     if (args[i].isText) {
       v.vt = VT_BSTR;
-      v.bstrVal = ::SysAllocStringLen(reinterpret_cast<const OLECHAR*>(args[i].text.data()),
-                                      static_cast<UINT>(args[i].text.size()));
+      v.bstrVal = Bstr(args[i].text).Release();  // VariantClear frees it
     } else {
       v.vt = VT_I4;
       v.lVal = args[i].number;
@@ -331,12 +327,14 @@ HRESULT COleControlHost::Invoke(DISPID id, const std::vector<DispArg>& args, VAR
   UINT badArg = 0;
   // The control may release itself from the host during the call.
   ComPtr<IDispatch> dispatch = dispatch_;
-  HRESULT hr = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result, &exception,
-                                &badArg);
+  HRESULT hr = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result,
+                                &exception, &badArg);
   for (VARIANT& v : vars) ::VariantClear(&v);
-  ::SysFreeString(exception.bstrSource);
-  ::SysFreeString(exception.bstrDescription);
-  ::SysFreeString(exception.bstrHelpFile);
+  // The texts of the control's exception are the caller's to free.
+  Bstr source, description, helpFile;
+  *source.Receive() = exception.bstrSource;
+  *description.Receive() = exception.bstrDescription;
+  *helpFile.Receive() = exception.bstrHelpFile;
   return lastResult_ = hr;
 }
 
@@ -378,8 +376,8 @@ void COleControlHost::Move(const RECT& rect) {
   ::GetWindowRect(m_hWnd, &now);
   ::MapWindowPoints(nullptr, ::GetParent(m_hWnd), reinterpret_cast<POINT*>(&now), 2);
   if (::EqualRect(&now, &rect)) return;
-  ::SetWindowPos(m_hWnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(m_hWnd, nullptr, rect.left, rect.top, rect.right - rect.left,
+                 rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void COleControlHost::Show(bool show) {
@@ -416,7 +414,8 @@ LRESULT COleControlHost::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       // The control paints the whole area; without one the host stays black.
       if (!inPlace_) {
         RECT rc = ClientRect();
-        ::FillRect(reinterpret_cast<HDC>(wParam), &rc, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+        ::FillRect(reinterpret_cast<HDC>(wParam), &rc,
+                   static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
       }
       return 1;
     case WM_DESTROY:
@@ -444,15 +443,20 @@ void CWebBrowserHost::OnControlReady() {
 
 bool CWebBrowserHost::Navigate(TextView address) {
   ComPtr<IWebBrowser2> browser;
-  if (FAILED(QueryControl(IID_IWebBrowser2, reinterpret_cast<void**>(browser.Receive()))) || !browser) return false;
-  ScopedBstr url(address);
+  if (FAILED(QueryControl(IID_IWebBrowser2, reinterpret_cast<void**>(browser.Receive()))) ||
+      !browser)
+    return false;
+  Bstr url(address);
   ScopedVariant none1, none2, none3, none4;
-  return SUCCEEDED(browser->Navigate(url.get(), none1.get(), none2.get(), none3.get(), none4.get()));
+  return SUCCEEDED(
+      browser->Navigate(url.Get(), none1.get(), none2.get(), none3.get(), none4.get()));
 }
 
 bool CWebBrowserHost::SetSilent(bool silent) {
   ComPtr<IWebBrowser2> browser;
-  if (FAILED(QueryControl(IID_IWebBrowser2, reinterpret_cast<void**>(browser.Receive()))) || !browser) return false;
+  if (FAILED(QueryControl(IID_IWebBrowser2, reinterpret_cast<void**>(browser.Receive()))) ||
+      !browser)
+    return false;
   return SUCCEEDED(browser->put_Silent(silent ? VARIANT_TRUE : VARIANT_FALSE));
 }
 

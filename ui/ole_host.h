@@ -16,64 +16,20 @@
 // on that thread, the host window's.
 #pragma once
 
-#include <windows.h>
 #include <ole2.h>
 #include <oleidl.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "common/platform/text.h"
+#include "common/platform/win32/com.h"
 #include "ui/controls.h"
 #include "ui/window_wnd.h"
 
 namespace kavrel {
-
-// Owns one reference to a COM interface.
-template <typename T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ComPtr(std::nullptr_t) {}
-  // Takes over a reference the caller already holds.
-  static ComPtr Adopt(T* p) {
-    ComPtr c;
-    c.p_ = p;
-    return c;
-  }
-  ComPtr(const ComPtr& o) : p_(o.p_) {
-    if (p_) p_->AddRef();
-  }
-  ComPtr(ComPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-  ComPtr& operator=(ComPtr o) noexcept {
-    std::swap(p_, o.p_);
-    return *this;
-  }
-  ~ComPtr() { Reset(); }
-
-  T* Get() const { return p_; }
-  T* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-  void Reset() {
-    if (T* p = std::exchange(p_, nullptr)) p->Release();
-  }
-  // For out-parameters: drops the current reference first.
-  T** Receive() {
-    Reset();
-    return &p_;
-  }
-  // Another interface of the same object; null when it has none.
-  template <typename U>
-  ComPtr<U> Query(REFIID iid) const {
-    ComPtr<U> out;
-    if (p_) p_->QueryInterface(iid, reinterpret_cast<void**>(out.Receive()));
-    return out;
-  }
-
- private:
-  T* p_ = nullptr;
-};
 
 // One argument of an automation call: a text (passed as a BSTR) or a 32-bit
 // integer (VT_I4).
@@ -161,7 +117,8 @@ class CWebBrowserHost : public COleControlHost {
  public:
   // Makes the browser (class CLSID_WebBrowser) with the page shown once it
   // is active; an empty `homePage` shows nothing.
-  bool CreateBrowser(HWND parent, const RECT& rect, TextView homePage = u"", DWORD style = WS_CHILD | WS_VISIBLE);
+  bool CreateBrowser(HWND parent, const RECT& rect, TextView homePage = u"",
+                     DWORD style = WS_CHILD | WS_VISIBLE);
   // The page a later Create shows once the browser is active.
   void SetHomePage(TextView homePage);
   // An address ("http://...") or a local file path. False when there is no

@@ -4,6 +4,7 @@
 #include <imm.h>
 #include <windowsx.h>
 
+#include <utility>
 #include <vector>
 
 #include "ui/combo_drop_window.h"
@@ -15,6 +16,14 @@ namespace kavrel {
 namespace {
 
 HINSTANCE g_instance = nullptr;
+
+// Memory device contexts from CreateCompatibleDC.
+struct MemoryDcTraits {
+  using Handle = HDC;
+  static Handle Invalid() { return nullptr; }
+  static bool Close(Handle h) { return ::DeleteDC(h) != 0; }
+};
+using MemoryDc = UniqueHandle<MemoryDcTraits>;
 
 std::vector<CPaintManagerUI*>& Managers() {
   static auto* managers = new std::vector<CPaintManagerUI*>();
@@ -84,7 +93,6 @@ CPaintManagerUI::~CPaintManagerUI() {
   if (toolTip_ && ::IsWindow(toolTip_)) ::DestroyWindow(toolTip_);
   auto& all = Managers();
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
-  for (auto& f : fonts_) ::DeleteObject(f.second);
 }
 
 void CPaintManagerUI::Init(HWND hWnd) {
@@ -225,16 +233,18 @@ Gdiplus::Bitmap* CPaintManagerUI::GetImage(const Text& file) {
 
 HFONT CPaintManagerUI::GetHFont(int index) {
   if (index < 0 || index >= GetFontCount()) index = -1;
+  const HFONT stock = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
   auto it = fonts_.find(index);
-  if (it != fonts_.end()) return it->second;
+  if (it != fonts_.end()) return it->second ? it->second.Get() : stock;
   const UiFont& f = GetFont(index);
   Text face = f.face.substr(0, LF_FACESIZE - 1);
-  HFONT font = ::CreateFontW(-f.size, 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, f.italic, f.underline,
-                             FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, AsWide(face));
-  if (!font) font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-  fonts_[index] = font;
-  return font;
+  GdiObject<HFONT> font(::CreateFontW(-f.size, 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, f.italic,
+                                      f.underline, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                      CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+                                      DEFAULT_PITCH | FF_DONTCARE, AsWide(face)));
+  const HFONT made = font ? font.Get() : stock;
+  fonts_[index] = std::move(font);
+  return made;
 }
 
 void CPaintManagerUI::PaintTo(HDC dc, const RECT& dirty) {
@@ -242,20 +252,20 @@ void CPaintManagerUI::PaintTo(HDC dc, const RECT& dirty) {
   UiSize size = GetClientSize();
   if (size.cx <= 0 || size.cy <= 0) return;
   // Paint off-screen first so nothing flickers.
-  HDC mem = ::CreateCompatibleDC(dc);
-  HBITMAP bitmap = ::CreateCompatibleBitmap(dc, size.cx, size.cy);
-  HGDIOBJ old = ::SelectObject(mem, bitmap);
+  GdiObject<HBITMAP> bitmap(::CreateCompatibleBitmap(dc, size.cx, size.cy));
+  MemoryDc mem(::CreateCompatibleDC(dc));
+  if (!bitmap || !mem) return;
+  // The bitmap is selected out again before either goes.
+  HGDIOBJ old = ::SelectObject(mem.Get(), bitmap.Get());
   {
-    GdiCanvas canvas(mem, *this);
+    GdiCanvas canvas(mem.Get(), *this);
     UiRect d{dirty.left, dirty.top, dirty.right, dirty.bottom};
     canvas.FillRect(UiRect{0, 0, size.cx, size.cy}, 0xFF000000u);
     if (CControlUI* root = GetRoot()) root->Paint(canvas, d);
   }
-  ::BitBlt(dc, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top, mem,
+  ::BitBlt(dc, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top, mem.Get(),
            dirty.left, dirty.top, SRCCOPY);
-  ::SelectObject(mem, old);
-  ::DeleteObject(bitmap);
-  ::DeleteDC(mem);
+  ::SelectObject(mem.Get(), old);
 }
 
 bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {

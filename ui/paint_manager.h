@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/platform/win32/unique_handle.h"
 #include "ui/manager.h"
 
 namespace Gdiplus {
@@ -88,7 +89,8 @@ class CPaintManagerUI : public CControlManagerUI {
   std::map<Text, std::unique_ptr<Gdiplus::Bitmap>> images_;
   std::vector<Text> failedImages_;
   std::vector<Text> failedActiveX_;
-  std::map<int, HFONT> fonts_;
+  // Null where the font could not be made (the stock font is used).
+  std::map<int, GdiObject<HFONT>> fonts_;
   std::vector<IMessageFilterUI*> preFilters_;
   bool trackingMouse_ = false;
   HWND toolTip_ = nullptr;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/platform/files.h"
+#include "common/platform/win32/com.h"
 #include "ui/gdiplus.h"
 
 namespace kavrel {
@@ -32,19 +33,14 @@ class MemoryStream {
       std::memcpy(p, data, size);
       ::GlobalUnlock(memory);
       // The stream frees the memory when it is released.
-      if (SUCCEEDED(::CreateStreamOnHGlobal(memory, TRUE, &stream_))) return;
+      if (SUCCEEDED(::CreateStreamOnHGlobal(memory, TRUE, stream_.Receive()))) return;
     }
     ::GlobalFree(memory);
   }
-  ~MemoryStream() {
-    if (stream_) stream_->Release();
-  }
-  MemoryStream(const MemoryStream&) = delete;
-  MemoryStream& operator=(const MemoryStream&) = delete;
-  IStream* get() const { return stream_; }
+  IStream* get() const { return stream_.Get(); }
 
  private:
-  IStream* stream_ = nullptr;
+  ComPtr<IStream> stream_;
 };
 
 // Frame delays in milliseconds from the picture's PropertyTagFrameDelay (one

@@ -74,10 +74,10 @@ void CSkinnedWindow::ApplyRegion() {
   if (!RoundRegionFor(::IsIconic(m_hWnd) != FALSE, corner,
                       UiSize{window.right - window.left, window.bottom - window.top}, region))
     return;
-  HRGN rounded = ::CreateRoundRectRgn(region.left, region.top, region.right, region.bottom,
-                                      corner.cx, corner.cy);
-  // The window owns the region from here on.
-  if (rounded && !::SetWindowRgn(m_hWnd, rounded, TRUE)) ::DeleteObject(rounded);
+  GdiObject<HRGN> rounded(::CreateRoundRectRgn(region.left, region.top, region.right, region.bottom,
+                                               corner.cx, corner.cy));
+  // Once the window takes the region it owns it.
+  if (rounded && ::SetWindowRgn(m_hWnd, rounded.Get(), TRUE)) (void)rounded.Release();
   OnRegionSet(region.right, region.bottom);
 }
 
