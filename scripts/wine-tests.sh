@@ -6,11 +6,15 @@
 # KAVREL_WINE_BUILD chooses the build folder (default build/win32, the
 # release); KAVREL_WIN64_BUILD is still understood for the x86_64 twin.
 # Tests against the service emulator start the native program named by
-# KAVREL_SERVICE_EMULATOR (default: the native build's).
+# KAVREL_SERVICE_EMULATOR (default: the one the build folder was configured
+# with, else the native build's).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${KAVREL_WINE_BUILD:-${KAVREL_WIN64_BUILD:-$root/build/win32}}"
+if [ -z "${KAVREL_SERVICE_EMULATOR:-}" ]; then
+  KAVREL_SERVICE_EMULATOR=$(sed -n 's/^KAVREL_SERVICE_EMULATOR:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)
+fi
 export KAVREL_SERVICE_EMULATOR="${KAVREL_SERVICE_EMULATOR:-$root/build/native/tools/service-emulator/kavrel-service}"
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all

@@ -6,11 +6,11 @@
 
 #include "common/platform/files.h"
 #include "common/platform/profile_file.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 #include "updater/path_folders.h"
 #include "updater/run_flow.h"
 #include "updater/run_messages.h"
 #include "updater/testing/routed_http_server.h"
-#include "updater/testing/scratch_folder.h"
 #include "updater/update_download.h"
 
 namespace kavrel {
@@ -28,8 +28,11 @@ std::vector<unsigned> Numbers(const std::vector<Message>& messages) {
 // update server on loopback that answers from a table of paths.
 class RunThreadsTest : public ::testing::Test {
  protected:
+  // First: it outlives everything that may hold its files.
+  ScopedTempFolder folder_{"kavrel_run"};
+
   void SetUp() override {
-    root_ = ScratchFolderForTest("kavrel_run_");
+    root_ = folder_.Path();
     CreatePathFolders(root_ + Text(u"update") + PathSeparator());
     ASSERT_TRUE(server_.ok());
   }

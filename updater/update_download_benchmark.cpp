@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "common/platform/files.h"
-#include "updater/peer_process.h"
+#include "updater/testing/peer_process.h"
 #include "updater/update_download.h"
 
 extern char** environ;

@@ -4,7 +4,7 @@
 
 #include "common/platform/files.h"
 #include "updater/path_folders.h"
-#include "updater/peer_process.h"
+#include "updater/testing/peer_process.h"
 #include "updater/update_download.h"
 #include "updater/update_notices.h"
 

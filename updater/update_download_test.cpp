@@ -3,18 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "common/platform/files.h"
+#include "common/platform/testing/http_test_server.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 #include "updater/path_folders.h"
-#include "updater/test_http_server.h"
 #include "updater/update_notices.h"
 
 namespace kavrel {
 namespace {
-
-Text TempFolder(const char* name) {
-  const Text folder = Utf8ToText(std::string(::testing::TempDir()) + "kavrel_dl_" + name);
-  CreateFolder(folder);
-  return folder;
-}
 
 std::string ReadAll(const Text& path) {
   std::string bytes;
@@ -121,12 +116,13 @@ TEST(UpdateDownloadTest, SavesCompleteBodiesAndRefusesBrokenOnes) {
       {"header without end", "HTTP/1.1 200 OK\r\nX: " + std::string(20000, 'x'), false, "", 0},
       {"nothing", "", false, "", 0},
   };
-  const Text folder = TempFolder("bodies");
+  const ScopedTempFolder folder("kavrel_dl");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestHttpServer server([&](const std::string&) { return std::vector<TestHttpServer::Piece>{{c.answer}}; });
-    ASSERT_TRUE(server.ok());
-    const Text path = folder + u"/body.bin";
+    TestHttpServer server(
+        [&](const TestHttpRequest&) { return TestHttpResponse::Raw({{c.answer}}); });
+    ASSERT_NE(server.Port(), 0);
+    const Text path = folder.File("body.bin");
     const DownloadRun run = Download(server.Url("/f/body.bin"), path);
     EXPECT_EQ(run.ok, c.ok);
     ASSERT_FALSE(run.notices.empty());
@@ -146,24 +142,26 @@ TEST(UpdateDownloadTest, SavesCompleteBodiesAndRefusesBrokenOnes) {
 // The request line keeps the escapes a server needs; the header names are
 // written as the update servers have always received them.
 TEST(UpdateDownloadTest, SendsTheRequestAndNamesTheFileDecoded) {
-  TestHttpServer server([](const std::string&) { return TestHttpServer::Answer("x"); });
-  ASSERT_TRUE(server.ok());
+  TestHttpServer server([](const TestHttpRequest&) { return TestHttpResponse::RawOk("x"); });
+  ASSERT_NE(server.Port(), 0);
   CUpdateDownload d(Utf8ToText(server.Url("/pub/my%20file.txt")));
   EXPECT_EQ(d.FileName(), u"my file.txt");
-  d.SetLocalPath(TempFolder("request") + u"/" + d.FileName());
+  const ScopedTempFolder folder("kavrel_dl");
+  d.SetLocalPath(folder.File(d.FileName()));
   d.ConnectAndSend();
   ASSERT_TRUE(d.ReceiveToFile());
   ASSERT_EQ(server.Requests().size(), 1u);
-  EXPECT_EQ(server.Requests()[0],
-            "GET /pub/my%20file.txt HTTP/1.1\r\nUser-Agent:ZorvRenewick\r\nConnection:close\r\nHost: 127.0.0.1:" +
-                std::to_string(server.port()) + "\r\n\r\n");
+  EXPECT_EQ(server.Requests()[0].head,
+            "GET /pub/my%20file.txt "
+            "HTTP/1.1\r\nUser-Agent:ZorvRenewick\r\nConnection:close\r\nHost: 127.0.0.1:" +
+                std::to_string(server.Port()) + "\r\n\r\n");
   EXPECT_EQ(ReadAll(d.LocalPath()), "x");
 }
 
 // Failures before any answer: the local file is created empty (or not at
 // all), the notice says failed, and nothing throws or hangs.
 TEST(UpdateDownloadTest, FailsWithoutAnAnswer) {
-  const Text folder = TempFolder("noanswer");
+  const ScopedTempFolder folder("kavrel_dl");
   unsigned short closedPort;
   {
     StreamListener l;
@@ -175,10 +173,11 @@ TEST(UpdateDownloadTest, FailsWithoutAnAnswer) {
     Text path;
     bool fileCreated;
   } cases[] = {
-      {"http://127.0.0.1:" + std::to_string(closedPort) + "/x", folder + u"/refused.bin", true},
-      {"http://no-such-host.invalid/x", folder + u"/nohost.bin", true},
-      {"not a url", folder + u"/unsplit.bin", true},
-      {"http://127.0.0.1:" + std::to_string(closedPort), folder + u"/", false},  // the folder itself
+      {"http://127.0.0.1:" + std::to_string(closedPort) + "/x", folder.File("refused.bin"), true},
+      {"http://no-such-host.invalid/x", folder.File("nohost.bin"), true},
+      {"not a url", folder.File("unsplit.bin"), true},
+      {"http://127.0.0.1:" + std::to_string(closedPort), folder.Path(),
+       false},  // the folder itself
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -196,9 +195,12 @@ TEST(UpdateDownloadTest, FailsWithoutAnAnswer) {
 // The local path's folders are made when missing; a closed window gets no
 // notices.
 TEST(UpdateDownloadTest, CreatesFoldersAndRespectsAClosedWindow) {
-  TestHttpServer server([](const std::string&) { return TestHttpServer::Answer("data", "Content-Length: 4\r\n"); });
-  ASSERT_TRUE(server.ok());
-  const Text path = TempFolder("folders") + u"/a/b/c/file.bin";
+  TestHttpServer server([](const TestHttpRequest&) {
+    return TestHttpResponse::RawOk("data", "Content-Length: 4\r\n");
+  });
+  ASSERT_NE(server.Port(), 0);
+  const ScopedTempFolder folder("kavrel_dl");
+  const Text path = folder.File("a/b/c/file.bin");
   RecordingMessageTarget target;
   target.SetExists(false);
   CUpdateDownload d(Utf8ToText(server.Url("/file.bin")));
@@ -213,14 +215,16 @@ TEST(UpdateDownloadTest, CreatesFoldersAndRespectsAClosedWindow) {
 // A server that dribbles its answer (header in pieces, body over ~2.5 s):
 // the download completes and progress is posted at most once a second.
 TEST(UpdateDownloadTest, SlowAnswerCompletesWithThrottledProgress) {
-  TestHttpServer server([](const std::string&) {
-    std::vector<TestHttpServer::Piece> pieces{{"HTTP/1.1 2", 100}, {"00 OK\r\nContent-Le", 100},
-                                              {"ngth: 25\r\n\r\n", 0}};
-    for (int i = 0; i < 25; ++i) pieces.push_back({std::string(1, static_cast<char>('a' + i)), 100});
-    return pieces;
+  TestHttpServer server([](const TestHttpRequest&) {
+    std::vector<TestHttpResponse::Piece> pieces{
+        {"HTTP/1.1 2", 100}, {"00 OK\r\nContent-Le", 100}, {"ngth: 25\r\n\r\n", 0}};
+    for (int i = 0; i < 25; ++i)
+      pieces.push_back({std::string(1, static_cast<char>('a' + i)), 100});
+    return TestHttpResponse::Raw(pieces);
   });
-  ASSERT_TRUE(server.ok());
-  const Text path = TempFolder("slow") + u"/slow.bin";
+  ASSERT_NE(server.Port(), 0);
+  const ScopedTempFolder folder("kavrel_dl");
+  const Text path = folder.File("slow.bin");
   const DownloadRun run = Download(server.Url("/slow.bin"), path);
   ASSERT_TRUE(run.ok);
   EXPECT_EQ(ReadAll(path), "abcdefghijklmnopqrstuvwxy");

@@ -11,8 +11,8 @@
 
 #include "common/platform/files.h"
 #include "common/platform/profile_file.h"
+#include "common/platform/testing/http_test_server.h"
 #include "updater/path_folders.h"
-#include "updater/test_http_server.h"
 #include "updater/update_download.h"
 #include "updater/update_notices.h"
 
@@ -241,12 +241,12 @@ std::string DescriptionFor(const TestHttpServer& server, const std::vector<std::
 // A failing second entry stops the loop: (1, 3) is reported and the third
 // file is never asked for.
 TEST_F(UpdatePlanTest, FailingEntryStopsTheDownloads) {
-  TestHttpServer server([](const std::string& request) {
-    if (request.find("/f/b.bin") != std::string::npos)
-      return std::vector<TestHttpServer::Piece>{{"HTTP/1.1 404 Not Found\r\n\r\n"}};
-    return TestHttpServer::Answer("12345", "Content-Length: 5\r\n");
+  TestHttpServer server([](const TestHttpRequest& request) {
+    if (request.head.find("/f/b.bin") != std::string::npos)
+      return TestHttpResponse::Raw({{"HTTP/1.1 404 Not Found\r\n\r\n"}});
+    return TestHttpResponse::RawOk("12345", "Content-Length: 5\r\n");
   });
-  ASSERT_TRUE(server.ok());
+  ASSERT_NE(server.Port(), 0);
   CUpdateFiles plan(config_);
   ASSERT_TRUE(plan.Load(Write(u"/inst/update/d.xml", DescriptionFor(server, {"a.bin", "b.bin", "c.bin"}, 5)),
                         ReadDescriptionWithXmlDocument));
@@ -268,8 +268,10 @@ TEST_F(UpdatePlanTest, FailingEntryStopsTheDownloads) {
 }
 
 TEST_F(UpdatePlanTest, FreeSpaceExactlyEnoughIsEnough) {
-  TestHttpServer server([](const std::string&) { return TestHttpServer::Answer("1234", "Content-Length: 4\r\n"); });
-  ASSERT_TRUE(server.ok());
+  TestHttpServer server([](const TestHttpRequest&) {
+    return TestHttpResponse::RawOk("1234", "Content-Length: 4\r\n");
+  });
+  ASSERT_NE(server.Port(), 0);
   for (std::uint64_t space : {8u, 7u}) {
     SCOPED_TRACE(space);
     CUpdateFiles plan(config_);
@@ -291,8 +293,8 @@ TEST_F(UpdatePlanTest, FreeSpaceExactlyEnoughIsEnough) {
 // A file name decoded from the address that would climb out of the update
 // folder is refused before anything is requested.
 TEST_F(UpdatePlanTest, DownloadNameThatClimbsIsRefused) {
-  TestHttpServer server([](const std::string&) { return TestHttpServer::Answer("evil"); });
-  ASSERT_TRUE(server.ok());
+  TestHttpServer server([](const TestHttpRequest&) { return TestHttpResponse::RawOk("evil"); });
+  ASSERT_NE(server.Port(), 0);
   CUpdateFiles plan(config_);
   plan.LoadEntries({{{u"FileName", u"a"}, {u"ProductVersion", u"2"},
                      {u"URL", Utf8ToText(server.Url("/x/..%5C..%5Cevil.exe"))}}});
@@ -308,11 +310,12 @@ TEST_F(UpdatePlanTest, DownloadNameThatClimbsIsRefused) {
 // Two addresses that differ only in their query name the same file: each
 // entry still gets its own download, and each destination its own bytes.
 TEST_F(UpdatePlanTest, AddressesDifferingOnlyInTheQueryGetFilesOfTheirOwn) {
-  TestHttpServer server([](const std::string& request) {
-    const std::string body = request.find("n=100") != std::string::npos ? "one hundred" : "two hundred";
-    return TestHttpServer::Answer(body, "Content-Length: 11\r\n");
+  TestHttpServer server([](const TestHttpRequest& request) {
+    const std::string body =
+        request.head.find("n=100") != std::string::npos ? "one hundred" : "two hundred";
+    return TestHttpResponse::RawOk(body, "Content-Length: 11\r\n");
   });
-  ASSERT_TRUE(server.ok());
+  ASSERT_NE(server.Port(), 0);
   Write(u"/inst/a.dat", "old a");
   Write(u"/inst/b.dat", "old b");
   CUpdateFiles plan(config_);
@@ -347,8 +350,10 @@ TEST_F(UpdatePlanTest, DownloadsAreCheckedAgainstTheirDigests) {
   } cases[] = {{"no digest", u"", true},        {"matching", good, true},
                {"matching, upper case", upper, true}, {"different", wrong, false},
                {"too short", good.substr(1), false},  {"not hexadecimal", good.substr(1) + u"g", false}};
-  TestHttpServer server([](const std::string&) { return TestHttpServer::Answer("test", "Content-Length: 4\r\n"); });
-  ASSERT_TRUE(server.ok());
+  TestHttpServer server([](const TestHttpRequest&) {
+    return TestHttpResponse::RawOk("test", "Content-Length: 4\r\n");
+  });
+  ASSERT_NE(server.Port(), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Write(u"/inst/a.dat", "old a");

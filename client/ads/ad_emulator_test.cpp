@@ -19,7 +19,7 @@
 #include "client/foundation/settings_file.h"
 #include "common/platform/files.h"
 #include "common/text/decimal_text.h"
-#include "tools/service-emulator/harness/emulator_process.h"
+#include "tools/service-emulator/testing/emulator_process.h"
 
 namespace kavrel {
 namespace {

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "client/ads/test_zip.h"
+#include "client/ads/testing/test_zip.h"
 #include "client/foundation/settings_file.h"
-#include "common/platform/fake_http.h"
 #include "common/platform/files.h"
-#include "common/platform/http_test_server.h"
+#include "common/platform/testing/fake_http.h"
+#include "common/platform/testing/http_test_server.h"
 
 namespace kavrel {
 namespace {

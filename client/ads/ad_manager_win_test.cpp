@@ -9,8 +9,8 @@
 
 #include "client/ads/ad_manager.h"
 #include "client/foundation/settings_file.h"
-#include "common/platform/fake_http.h"
 #include "common/platform/files.h"
+#include "common/platform/testing/fake_http.h"
 #include "common/platform/window_message_target.h"
 
 namespace kavrel {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "client/ads/test_zip.h"
+#include "client/ads/testing/test_zip.h"
 #include "common/platform/files.h"
 
 namespace kavrel {

@@ -26,7 +26,7 @@
 #include "common/platform/files.h"
 #include "common/platform/program_folder.h"
 #include "common/platform/testing/fake_effects.h"
-#include "tools/service-emulator/harness/emulator_process.h"
+#include "tools/service-emulator/testing/emulator_process.h"
 #include "ui/testing/window_driver.h"
 
 namespace kavrel {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/service/service_test_support.h"
+#include "client/service/testing/service_test.h"
 #include "common/platform/code_page.h"
 
 namespace kavrel {

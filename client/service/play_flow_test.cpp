@@ -6,7 +6,7 @@
 
 #include "client/foundation/stream_cipher.h"
 #include "client/service/login_session.h"
-#include "client/service/service_test_support.h"
+#include "client/service/testing/service_test.h"
 #include "common/platform/clock.h"
 
 namespace kavrel {

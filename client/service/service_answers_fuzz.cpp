@@ -16,7 +16,7 @@
 #include "client/service/programme_guide.h"
 #include "client/service/service_catalog.h"
 #include "client/service/user_channels.h"
-#include "common/platform/fake_http.h"
+#include "common/platform/testing/fake_http.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "client/service/programme_guide.h"
 #include "client/service/service_catalog.h"
 #include "common/platform/clock.h"
-#include "common/platform/fake_http.h"
 #include "common/platform/files.h"
 #include "common/platform/message_target.h"
+#include "common/platform/testing/fake_http.h"
 
 namespace kavrel {
 namespace {

@@ -23,7 +23,7 @@
 #include "common/platform/files.h"
 #include "common/platform/message_target.h"
 #include "common/platform/program_folder.h"
-#include "tools/service-emulator/harness/emulator_process.h"
+#include "tools/service-emulator/testing/emulator_process.h"
 
 namespace kavrel {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "client/service/service_catalog.h"
 #include "client/service/service_messages.h"
-#include "client/service/service_test_support.h"
+#include "client/service/testing/service_test.h"
 #include "common/platform/message_target.h"
 
 namespace kavrel {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/stats/server_address.h"
-#include "client/stats/stats_test_support.h"
+#include "common/platform/testing/readable_text.h"
 
 namespace kavrel {
 namespace {

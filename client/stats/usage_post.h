@@ -1,12 +1,15 @@
-// The wire format of a statistics post.
+// The wire format of a statistics post, both ways: the reporter encodes, the
+// statistics server (the service emulator, and tests) decodes.
 //
 // The records are joined with "^^", encoded as UTF-8, then in Base64
 // (RFC 4648, "=" padding); every "+" becomes "-", and then every byte other
 // than 0-9, a-z, A-Z, "/" and "." is written as "%" and two upper-case
 // hexadecimal digits. The form body is "mes=" followed by that text.
+// Decoding undoes those steps in reverse order. Pure functions.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,5 +37,18 @@ std::string Base64Encode(std::string_view bytes);
 
 // "mes=" + the encoded message of `payload` (the joined records).
 std::string EncodePostBody(const Text& payload);
+
+// "%XX" escapes back to bytes (either letter case). A "%" not followed by two
+// hexadecimal digits is kept as it stands. "+" is not a space here.
+std::string PercentDecode(std::string_view text);
+
+// RFC 4648 Base64 with "=" padding; white space is skipped. Empty on any
+// other character or a bad length, with `ok` false.
+std::string Base64Decode(std::string_view text, bool* ok);
+
+// The records (UTF-8) of a posted form body. nullopt with `error` set when
+// the body has no "mes" field, the Base64 is broken or the bytes are not
+// UTF-8. An empty message gives no records.
+std::optional<std::vector<std::string>> DecodePostBody(std::string_view body, std::string* error);
 
 }  // namespace kavrel

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "client/stats/post_decoder_for_tests.h"
-#include "client/stats/stats_test_support.h"
+#include <cctype>
+#include <cstdio>
+
+#include "common/platform/testing/readable_text.h"
 
 namespace kavrel {
 namespace {
@@ -17,9 +19,9 @@ TEST(UsagePostTest, Base64OfTheStandardVectors) {
                {"foobar", "Zm9vYmFy"}, {"\xFB\xFF", "+/8="}};
   for (const auto& c : cases) {
     EXPECT_EQ(Base64Encode(c.in), c.out) << c.in;
-    std::string back;
-    ASSERT_TRUE(Base64Decode(c.out, back));
-    EXPECT_EQ(back, c.in);
+    bool ok = false;
+    EXPECT_EQ(Base64Decode(c.out, &ok), c.in);
+    EXPECT_TRUE(ok) << c.out;
   }
 }
 
@@ -46,16 +48,18 @@ TEST(UsagePostTest, BodyHoldsOnlyTheSafeCharacters) {
 TEST(UsagePostTest, DecodingUndoesTheEncoding) {
   const std::vector<Text> records = {u"{{\"PC\"},{\"00006\"}}", u"{\"한국어 채널 😀\"}",
                                      u"{\"02008\",{\"240007\",\"3\"}}"};
-  std::vector<Text> decoded;
-  ASSERT_TRUE(DecodePostBody(EncodePostBody(JoinRecords(records, records.size())), decoded));
-  EXPECT_EQ(U8(decoded), U8(records));
+  std::string error;
+  auto decoded = DecodePostBody(EncodePostBody(JoinRecords(records, records.size())), &error);
+  ASSERT_TRUE(decoded) << error;
+  EXPECT_EQ(*decoded, U8(records));
 
-  ASSERT_TRUE(DecodePostBody(EncodePostBody(JoinRecords(records, 2)), decoded));
-  EXPECT_EQ(decoded.size(), 2u);
+  decoded = DecodePostBody(EncodePostBody(JoinRecords(records, 2)), &error);
+  ASSERT_TRUE(decoded) << error;
+  EXPECT_EQ(decoded->size(), 2u);
 
-  EXPECT_FALSE(DecodePostBody("mes=%ZZ", decoded));
-  EXPECT_FALSE(DecodePostBody("mes=abc", decoded));
-  EXPECT_FALSE(DecodePostBody("data=Zm9v", decoded));
+  EXPECT_FALSE(DecodePostBody("mes=%ZZ", &error));
+  EXPECT_FALSE(DecodePostBody("mes=abc", &error));
+  EXPECT_FALSE(DecodePostBody("data=Zm9v", &error));
 }
 
 // The batch of a post: the oldest records whose joined UTF-8 form fits,
@@ -80,6 +84,92 @@ TEST(UsagePostTest, OldestRecordsThatFit) {
   EXPECT_EQ(CountRecordsThatFit({u"한한", u"한"}, 8), 1u);
   EXPECT_EQ(CountRecordsThatFit({u"한한", u"한"}, 11), 2u);
   EXPECT_EQ(CountRecordsThatFit({}, 10), 0u);
+}
+
+// The statistics server's side, checked against an encoder written apart
+// from the reporter's.
+// The reporter's wire encoding, built by hand: Base64, "+" to "-", then
+// percent escapes for everything but 0-9, a-z, A-Z, "/" and ".".
+std::string EncodeLikeTheReporter(const std::string& utf8) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string b64;
+  for (size_t i = 0; i < utf8.size(); i += 3) {
+    unsigned v = static_cast<unsigned char>(utf8[i]) << 16;
+    if (i + 1 < utf8.size()) v |= static_cast<unsigned char>(utf8[i + 1]) << 8;
+    if (i + 2 < utf8.size()) v |= static_cast<unsigned char>(utf8[i + 2]);
+    b64 += kAlphabet[(v >> 18) & 63];
+    b64 += kAlphabet[(v >> 12) & 63];
+    b64 += i + 1 < utf8.size() ? kAlphabet[(v >> 6) & 63] : '=';
+    b64 += i + 2 < utf8.size() ? kAlphabet[v & 63] : '=';
+  }
+  std::string out;
+  for (char c : b64) {
+    if (c == '+') c = '-';
+    if (isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.') {
+      out += c;
+    } else {
+      char esc[4];
+      snprintf(esc, sizeof esc, "%%%02X", static_cast<unsigned char>(c));
+      out += esc;
+    }
+  }
+  return "mes=" + out;
+}
+
+TEST(UsagePostDecodingTest, DecodesAHandBuiltPostIntoItsRecords) {
+  const std::string first =
+      R"({{"PC","00-1A-2B-3C-4D-5E","windows","","zh_CN","2026-12-11 10:00:00","1"},{"00006",{"240007","1.5.0.5","ko"}}})";
+  // Korean names make bytes whose Base64 holds "+" (">>" and "~~" do too).
+  const std::string second = "{\"02011\",{\"0\",\"240007\",\"1017\",\"뉴스 채널 >>~~?\"}}";
+  std::string body = EncodeLikeTheReporter(first + "^^" + second + "^^x");
+  ASSERT_NE(body.find("%2D"), std::string::npos) << "the case must exercise the \"-\" step";
+  ASSERT_NE(body.find("%3D"), std::string::npos) << "the case must exercise padding";
+
+  std::string error;
+  auto records = DecodePostBody(body, &error);
+  ASSERT_TRUE(records) << error;
+  EXPECT_EQ(*records, (std::vector<std::string>{first, second, "x"}));
+}
+
+TEST(UsagePostDecodingTest, FindsTheFieldAmongOthersAndAcceptsAnEmptyMessage) {
+  std::string error;
+  auto records = DecodePostBody("a=1&" + EncodeLikeTheReporter("r1^^r2") + "&b=2", &error);
+  ASSERT_TRUE(records) << error;
+  EXPECT_EQ(*records, (std::vector<std::string>{"r1", "r2"}));
+  auto none = DecodePostBody("mes=", &error);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+}
+
+TEST(UsagePostDecodingTest, RejectsBrokenPosts) {
+  const struct {
+    const char* body;
+    const char* why;
+  } kCases[] = {
+      {"", "no field"},
+      {"message=YWJj", "no mes field"},
+      {"mes=YWJ", "Base64 of a bad length"},
+      {"mes=YW*j", "a character outside the alphabet"},
+      {"mes=YQ%3D%3DYWJj", "data after the padding"},
+      {"mes=%2F%2F%2F%2F", "bytes that are not UTF-8"},
+      {"mes=7aCA", "an encoded surrogate"},
+      {"mes=4oI%3D", "a UTF-8 sequence cut off"},
+  };
+  for (const auto& c : kCases) {
+    std::string error;
+    EXPECT_FALSE(DecodePostBody(c.body, &error)) << c.why;
+    EXPECT_FALSE(error.empty()) << c.why;
+  }
+}
+
+TEST(UsagePostDecodingTest, PercentDecodingKeepsBrokenEscapesAndPlus) {
+  EXPECT_EQ(PercentDecode("a%2Db%2fc+d"), "a-b/c+d");
+  EXPECT_EQ(PercentDecode("100%"), "100%");
+  EXPECT_EQ(PercentDecode("%G1%4"), "%G1%4");
+  bool ok = false;
+  EXPECT_EQ(Base64Decode("SGk=\r\n", &ok), "Hi");
+  EXPECT_TRUE(ok);
 }
 
 }  // namespace

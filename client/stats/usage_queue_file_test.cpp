@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "client/stats/stats_test_support.h"
 #include "client/stats/usage_record.h"
 #include "common/platform/code_page.h"
 #include "common/platform/files.h"
+#include "common/platform/testing/readable_text.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 
 namespace kavrel {
 namespace {
@@ -18,7 +19,7 @@ class UsageQueueFileTest : public ::testing::Test {
     return bytes;
   }
 
-  ScratchFolder folder;
+  ScopedTempFolder folder{"kavrel_stats"};
   const Text file = folder.File("bi.dat");
 };
 

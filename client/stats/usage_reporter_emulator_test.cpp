@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <ctime>
 
-#include "client/stats/stats_test_support.h"
 #include "client/stats/usage_reporter.h"
 #include "common/platform/files.h"
-#include "tools/service-emulator/harness/emulator_process.h"
+#include "common/platform/testing/readable_text.h"
+#include "common/platform/testing/scoped_temp_folder.h"
+#include "tools/service-emulator/testing/emulator_process.h"
 
 namespace kavrel {
 namespace {
@@ -72,7 +73,7 @@ class UsageReporterEmulatorTest : public ::testing::Test {
   EmulatorProcess server_;
   Text address;
   ManualClock clock{static_cast<std::int64_t>(std::time(nullptr))};
-  ScratchFolder folder;
+  ScopedTempFolder folder{"kavrel_stats"};
   const Text queueFile = folder.File("bi.dat");
 };
 

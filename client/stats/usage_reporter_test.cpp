@@ -1,9 +1,9 @@
 #include "client/stats/usage_reporter.h"
 
 #include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -11,12 +11,12 @@
 #include <mutex>
 #include <thread>
 
-#include "client/stats/post_decoder_for_tests.h"
-#include "client/stats/stats_test_support.h"
 #include "client/stats/usage_post.h"
-#include "common/platform/fake_http.h"
 #include "common/platform/files.h"
-#include "common/platform/http_test_server.h"
+#include "common/platform/testing/fake_http.h"
+#include "common/platform/testing/http_test_server.h"
+#include "common/platform/testing/readable_text.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 
 namespace kavrel {
 namespace {
@@ -90,9 +90,10 @@ class UsageReporterTest : public ::testing::Test {
     std::vector<Strings> posts;
     for (const FakeHttpRequest& request : http.Requests()) {
       if (!request.post) continue;
-      std::vector<Text> records;
-      EXPECT_TRUE(DecodePostBody(request.body, records)) << request.body;
-      posts.push_back(U8(records));
+      std::string error;
+      const auto records = DecodePostBody(request.body, &error);
+      EXPECT_TRUE(records) << error << ": " << request.body;
+      posts.push_back(records.value_or(Strings()));
     }
     return posts;
   }
@@ -117,7 +118,7 @@ class UsageReporterTest : public ::testing::Test {
 
   FakeHttp http;
   ManualClock clock{kLocalStart};
-  ScratchFolder folder;
+  ScopedTempFolder folder{"kavrel_stats"};
   const Text queueFile = folder.File("bi.dat");
 };
 
@@ -369,8 +370,11 @@ TEST_F(UsageReporterTest, LargeBacklogIsSentInPostsThatFit) {
   for (const FakeHttpRequest& request : requests) {
     if (!request.post) continue;
     ++post;
+    std::string error;
+    const auto decoded = DecodePostBody(request.body, &error);
+    ASSERT_TRUE(decoded) << error;
     std::vector<Text> records;
-    ASSERT_TRUE(DecodePostBody(request.body, records));
+    for (const std::string& r : *decoded) records.push_back(Utf8ToText(r));
     EXPECT_LE(TextToUtf8(JoinRecords(records, records.size())).size(), kMaxPayloadBytes);
     if (std::find(accepted.begin(), accepted.end(), post) != accepted.end()) {
       // A post that fits holds as many records as fit, not fewer.
@@ -483,9 +487,10 @@ TEST_F(UsageReporterSilentServerTest, ExitRecordsReachTheQueueFileAndAreSentOnce
   }
   std::map<std::string, int> times;
   for (const std::string& body : posted) {
-    std::vector<Text> records;
-    ASSERT_TRUE(DecodePostBody(body, records));
-    for (const Text& r : records) ++times[U8(r)];
+    std::string error;
+    const auto records = DecodePostBody(body, &error);
+    ASSERT_TRUE(records) << error;
+    for (const std::string& r : *records) ++times[r];
   }
   for (const std::string& record : firstRun) EXPECT_EQ(times[record], 1) << record;
   EXPECT_FALSE(FileExists(queueFile));

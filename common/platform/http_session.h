@@ -14,7 +14,7 @@
 // can read back.
 //
 // Tests replace the whole seam with SetHttpPlatform (FakeHttp in
-// fake_http.h answers from a table). Sessions and the platform object are
+// testing/fake_http.h answers from a table). Sessions and the platform object are
 // safe to use from any thread; one session object belongs to one thread,
 // except for Abort, which any thread may call while the session lives (hold
 // the session in a shared_ptr when another thread may abort it).

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "common/platform/http_test_server.h"
+#include "common/platform/testing/http_test_server.h"
 
 namespace kavrel {
 namespace {

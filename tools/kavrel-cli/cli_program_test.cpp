@@ -13,7 +13,7 @@
 #include "common/platform/code_page.h"
 #include "common/platform/profile_file.h"
 #include "tools/kavrel-cli/program_run.h"
-#include "tools/service-emulator/harness/emulator_process.h"
+#include "tools/service-emulator/testing/emulator_process.h"
 
 namespace kavrel {
 namespace {

@@ -8,8 +8,8 @@
 #include "client/foundation/settings_file.h"
 #include "client/foundation/stream_cipher.h"
 #include "client/service/play_flow.h"
-#include "common/platform/fake_http.h"
 #include "common/platform/files.h"
+#include "common/platform/testing/fake_http.h"
 
 namespace kavrel {
 namespace {

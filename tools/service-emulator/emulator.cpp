@@ -21,9 +21,9 @@
 #include <nlohmann/json.hpp>
 
 #include "client/foundation/settings_cipher.h"
+#include "client/stats/usage_post.h"
 #include "common/platform/text.h"
 #include "tools/service-emulator/service.h"
-#include "tools/service-emulator/stats_decoding.h"
 
 namespace kavrel::emulator {
 namespace {

@@ -14,13 +14,13 @@
 #include "common/platform/files.h"
 #include "common/platform/profile_file.h"
 #include "common/platform/testing/fake_effects.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 #include "common/text/text_table.h"
 #include "updater/app/resource.h"
 #include "updater/app/update_app.h"
 #include "updater/path_folders.h"
 #include "updater/run_messages.h"
 #include "updater/testing/routed_http_server.h"
-#include "updater/testing/scratch_folder.h"
 
 namespace kavrel {
 namespace {
@@ -43,8 +43,11 @@ std::string U8(const Text& t) { return TextToUtf8(t); }
 // table reads, and one updater window on this thread with fake effects.
 class UpdateDlgTest : public ::testing::Test {
  protected:
+  // First: it outlives everything that may hold its files.
+  ScopedTempFolder folder_{"kavrel_dlg"};
+
   void SetUp() override {
-    root_ = ScratchFolderForTest("kavrel_dlg_");
+    root_ = folder_.Path();
     CreatePathFolders(root_ + u"update\\");
     UseLanguage(kTestLanguage);
     Install("", "");
@@ -401,7 +404,7 @@ class UpdateDlgServerTest : public UpdateDlgTest {
 // Update, the files in place, the final message box, the client started.
 TEST_F(UpdateDlgServerTest, UpdateRunsToTheFinalMessage) {
   ASSERT_TRUE(server_.ok());
-  Serve(TestHttpServer::Answer("new a", "Content-Length: 5\r\n"));
+  Serve(TestHttpResponse::RawOk("new a", "Content-Length: 5\r\n").raw);
   std::map<int, Text> atFinalBox;
   int filesBarAtFinalBox = -1;
   HWND window = Open();

@@ -8,41 +8,41 @@
 #include <string>
 #include <vector>
 
-#include "updater/test_http_server.h"
+#include "common/platform/testing/http_test_server.h"
 
 namespace kavrel {
 
 class RoutedHttpServer {
  public:
-  using Pieces = std::vector<TestHttpServer::Piece>;
+  using Pieces = std::vector<TestHttpResponse::Piece>;
 
   void Route(const std::string& path, Pieces answer) {
     std::lock_guard<std::mutex> lock(mutex_);
-    routes_[path] = std::move(answer);
+    routes_[path] = TestHttpResponse::Raw(std::move(answer));
   }
   // A 200 answer with `body` and the given extra header lines.
   void Route(const std::string& path, const std::string& body, const std::string& headers = "") {
-    Route(path, TestHttpServer::Answer(body, headers));
+    std::lock_guard<std::mutex> lock(mutex_);
+    routes_[path] = TestHttpResponse::RawOk(body, headers);
   }
 
-  bool ok() const { return server_.ok(); }
+  bool ok() const { return server_.Port() != 0; }
   std::string Url(const std::string& path) const { return server_.Url(path); }
-  std::vector<std::string> Requests() const { return server_.Requests(); }
+  std::vector<TestHttpRequest> Requests() const { return server_.Requests(); }
 
  private:
-  Pieces Answer(const std::string& request) {
-    const size_t start = request.find(' ') + 1;
-    const std::string path = request.substr(start, request.find(' ', start) - start);
+  TestHttpResponse Answer(const TestHttpRequest& request) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = routes_.find(path);
-    if (it == routes_.end()) return {{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}};
+    auto it = routes_.find(request.target);
+    if (it == routes_.end())
+      return TestHttpResponse::Raw({{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}});
     return it->second;
   }
 
   std::mutex mutex_;
-  std::map<std::string, Pieces> routes_;
+  std::map<std::string, TestHttpResponse> routes_;
   // Last: its thread uses the routes above.
-  TestHttpServer server_{[this](const std::string& request) { return Answer(request); }};
+  TestHttpServer server_{[this](const TestHttpRequest& request) { return Answer(request); }};
 };
 
 }  // namespace kavrel

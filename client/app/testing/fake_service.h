@@ -10,7 +10,7 @@
 #include "client/foundation/settings_file.h"
 #include "client/service/login_session.h"
 #include "client/service/service_catalog.h"
-#include "common/platform/fake_http.h"
+#include "common/platform/testing/fake_http.h"
 #include "common/platform/text.h"
 
 namespace kavrel {

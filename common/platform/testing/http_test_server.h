@@ -3,8 +3,11 @@
 // Wine (test support: only tests link them).
 //
 // TestHttpServer serves one connection at a time, closes each connection
-// after its answer, and records the requests it received. SilentTestServer
-// takes connections and never answers.
+// after its answer, and records the requests it received. Its handler answers
+// with a status and a body, or with raw bytes and pauses for the answers no
+// well-behaved server gives (split headers, a body that dribbles). Both run
+// on the server's own thread. SilentTestServer takes connections and never
+// answers.
 #pragma once
 
 #include <atomic>
@@ -22,9 +25,10 @@ namespace kavrel {
 
 struct TestHttpRequest {
   std::string method;
-  std::string target;                         // path and query as sent
-  std::map<std::string, std::string> headers; // names lower-cased
+  std::string target;                          // path and query as sent
+  std::map<std::string, std::string> headers;  // names lower-cased
   std::string body;
+  std::string head;  // the request line and header lines as received, through the blank line
 };
 
 struct TestHttpResponse {
@@ -33,6 +37,20 @@ struct TestHttpResponse {
   // Announces the whole body in Content-Length but closes the connection
   // after this many bytes of it: a download cut short. npos: send it all.
   std::size_t cutAfter = std::string::npos;
+
+  // Bytes to send, then a pause.
+  struct Piece {
+    std::string bytes;
+    int pauseMs = 0;
+  };
+  // When not empty, sent as they stand in place of an answer made from the
+  // fields above.
+  std::vector<Piece> raw;
+
+  static TestHttpResponse Raw(std::vector<Piece> pieces);
+  // "HTTP/1.1 200 OK", `headers` (lines each ending in "\r\n"), a blank line
+  // and `body`, as raw bytes: no header is added.
+  static TestHttpResponse RawOk(const std::string& body, const std::string& headers = "");
 };
 
 class TestHttpServer {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "tools/service-emulator/harness/emulator_process_platform.h"
+#include "tools/service-emulator/testing/emulator_process_platform.h"
 
 namespace kavrel::emulator {
 namespace {

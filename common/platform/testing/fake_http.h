@@ -20,10 +20,10 @@ namespace kavrel {
 struct FakeHttpRequest {
   HttpSessionOptions options;  // of the session that made it
   bool post = false;
-  Text url;                    // for a POST: "http://host:port/object"
+  Text url;  // for a POST: "http://host:port/object"
   std::size_t maxBytes = kHttpWholeBody;
   HttpTransfer transfer = HttpTransfer::kText;
-  std::string body;            // POST body
+  std::string body;  // POST body
 };
 
 struct FakeCookieWrite {

@@ -1,8 +1,9 @@
 // The harness starts the emulator program, drives it over its control paths
 // and stops it: natively and, from a Windows test, under Wine.
-#include "tools/service-emulator/harness/emulator_process.h"
+#include "tools/service-emulator/testing/emulator_process.h"
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include "common/platform/http_session.h"

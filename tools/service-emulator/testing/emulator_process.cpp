@@ -1,16 +1,14 @@
-#include "tools/service-emulator/harness/emulator_process.h"
-
-#include <cstdlib>
+#include "tools/service-emulator/testing/emulator_process.h"
 
 #include <atomic>
 #include <chrono>
-#include <thread>
-
+#include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "common/platform/files.h"
 #include "common/platform/http_session.h"
-#include "tools/service-emulator/harness/emulator_process_platform.h"
+#include "tools/service-emulator/testing/emulator_process_platform.h"
 
 namespace kavrel::emulator {
 namespace {
@@ -56,8 +54,7 @@ bool EmulatorProcess::Start(const std::string& scenarioJson, std::string* error)
   folder_ = ScratchFolderName();
   const std::string scenarioFile = folder_ + "/scenario.json";
   const std::string readyFile = folder_ + "/ready.json";
-  if (!CreateFolder(HostPath(folder_)) ||
-      !WriteFileBytes(HostPath(scenarioFile), scenarioJson)) {
+  if (!CreateFolder(HostPath(folder_)) || !WriteFileBytes(HostPath(scenarioFile), scenarioJson)) {
     *error = "cannot write the scenario below " + folder_;
     return false;
   }
@@ -104,7 +101,8 @@ bool EmulatorProcess::Start(const std::string& scenarioJson, std::string* error)
     controlPort_ = colon == std::string::npos ? 0 : std::atoi(controlBase_.c_str() + colon + 1);
   }
   for (const auto& item : member("config").items())
-    if (item.value().is_string()) settings_.emplace_back(item.key(), item.value().get<std::string>());
+    if (item.value().is_string())
+      settings_.emplace_back(item.key(), item.value().get<std::string>());
   return true;
 }
 

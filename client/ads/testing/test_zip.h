@@ -14,11 +14,11 @@ struct ZipEntry {
   std::string name;
   std::string data;
   std::uint32_t externalAttributes = 0;
-  std::string centralExtra;    // extra field of the central directory
-  std::string localExtra;      // extra field of the local header
-  unsigned madeBy = 0;         // "version made by"; (3 << 8) = Unix
-  bool corrupt = false;        // raw deflate data that does not inflate
-  bool wrongCrc = false;       // stored data with a CRC that does not match
+  std::string centralExtra;           // extra field of the central directory
+  std::string localExtra;             // extra field of the local header
+  unsigned madeBy = 0;                // "version made by"; (3 << 8) = Unix
+  bool corrupt = false;               // raw deflate data that does not inflate
+  bool wrongCrc = false;              // stored data with a CRC that does not match
   tm_zip date{10, 8, 7, 6, 4, 2020};  // 2020-05-06 07:08:10, local time
 };
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/platform/text.h"
-#include "tools/service-emulator/harness/emulator_process.h"
+#include "tools/service-emulator/testing/emulator_process.h"
 
 namespace kavrel::emulator {
 

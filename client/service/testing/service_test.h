@@ -1,5 +1,6 @@
-// Shared pieces of the service client's tests: the fixture language file as
-// the program's, a fresh settings file per test, and a fake HTTP platform.
+// The fixture of the service client's tests: the fixture language file as
+// the program's, a fresh settings file per test in a scratch folder of its
+// own, and a fake HTTP platform. Test support: only tests link it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +9,8 @@
 #include <string>
 
 #include "client/foundation/settings_file.h"
-#include "common/platform/fake_http.h"
+#include "common/platform/testing/fake_http.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 #include "common/platform/text.h"
 
 namespace kavrel {
@@ -26,7 +28,7 @@ class ServiceTest : public ::testing::Test {
   FakeHttp http;
 
  private:
-  Text settingsPath_;
+  ScopedTempFolder folder_{"kavrel_service"};
   std::unique_ptr<SettingsFile> settings_;
 };
 

@@ -1,6 +1,7 @@
-#include "common/platform/http_test_server.h"
+#include "common/platform/testing/http_test_server.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 
 namespace kavrel {
@@ -26,14 +27,28 @@ bool SendAll(StreamSocket& socket, const std::string& data) {
 
 const char* Reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 
 }  // namespace
+
+TestHttpResponse TestHttpResponse::Raw(std::vector<Piece> pieces) {
+  TestHttpResponse response;
+  response.raw = std::move(pieces);
+  return response;
+}
+
+TestHttpResponse TestHttpResponse::RawOk(const std::string& body, const std::string& headers) {
+  return Raw({{"HTTP/1.1 200 OK\r\n" + headers + "\r\n" + body}});
+}
 
 TestHttpServer::TestHttpServer(Handler handler) : handler_(std::move(handler)) {
   StartSocketLibrary();
@@ -81,6 +96,7 @@ void TestHttpServer::Answer(StreamSocket& connection) {
     data.append(buffer, static_cast<std::size_t>(n));
   }
   TestHttpRequest request;
+  request.head = data.substr(0, headerEnd + 4);
   const std::string head = data.substr(0, headerEnd);
   std::size_t lineEnd = head.find("\r\n");
   const std::string requestLine = head.substr(0, lineEnd);
@@ -92,8 +108,8 @@ void TestHttpServer::Answer(StreamSocket& connection) {
   while (lineEnd != std::string::npos) {
     const std::size_t start = lineEnd + 2;
     lineEnd = head.find("\r\n", start);
-    const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos
-                                                                             : lineEnd - start);
+    const std::string line =
+        head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
     std::size_t valueStart = colon + 1;
@@ -114,10 +130,17 @@ void TestHttpServer::Answer(StreamSocket& connection) {
     requests_.push_back(request);
   }
   const TestHttpResponse response = handler_(request);
+  if (!response.raw.empty()) {
+    for (const TestHttpResponse::Piece& piece : response.raw) {
+      if (!SendAll(connection, piece.bytes)) return;
+      if (piece.pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(piece.pauseMs));
+    }
+    return;
+  }
   if (response.status == 0) return;
   std::string reply = "HTTP/1.1 " + std::to_string(response.status) + " " +
-                      Reason(response.status) + "\r\nContent-Length: " +
-                      std::to_string(response.body.size()) +
+                      Reason(response.status) +
+                      "\r\nContent-Length: " + std::to_string(response.body.size()) +
                       "\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n";
   if (request.method != "HEAD") reply += response.body.substr(0, response.cutAfter);
   SendAll(connection, reply);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "tools/service-emulator/harness/emulator_process_platform.h"
+#include "tools/service-emulator/testing/emulator_process_platform.h"
 
 extern char** environ;
 

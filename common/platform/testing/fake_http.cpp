@@ -1,4 +1,4 @@
-#include "common/platform/fake_http.h"
+#include "common/platform/testing/fake_http.h"
 
 #include <atomic>
 #include <ctime>
@@ -93,7 +93,9 @@ void FakeHttp::Fail(const Text& prefix) {
   });
 }
 
-void FakeHttp::Respond(const Text& prefix, Responder responder) { Add(prefix, std::move(responder)); }
+void FakeHttp::Respond(const Text& prefix, Responder responder) {
+  Add(prefix, std::move(responder));
+}
 
 void FakeHttp::Forget(const Text& prefix) {
   std::lock_guard<std::mutex> lock(mutex_);
