@@ -18,6 +18,7 @@
 #include "client/ads/ad_manager.h"
 #include "client/foundation/settings_file.h"
 #include "common/platform/files.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 #include "common/text/decimal_text.h"
 #include "tools/service-emulator/testing/emulator_process.h"
 
@@ -70,22 +71,17 @@ json Ad(const char* key, const char* id, int type, const char* time, const char*
 
 class AdEmulatorTest : public ::testing::Test {
  protected:
+  // First: it outlives everything that may hold its files.
+  ScopedTempFolder folder_{"kavrel_ademu"};
+
   void SetUp() override {
-    root_ = fs::path(::testing::TempDir()) /
-            ("kavrel_ademu_" +
-             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    root_ = fs::path(folder_.Path()).parent_path();
     fs::create_directories(root_ / "Advertise");
     program_ = Utf8ToText(root_.u8string()) + PathSeparator();
     settings_ = std::make_unique<SettingsFile>(program_ + u"config.ini");
     target_ = std::make_shared<RecordingMessageTarget>();
   }
-  void TearDown() override {
-    emulator_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
+  void TearDown() override { emulator_.reset(); }
 
   // Starts an emulator (one server, "main") with `scenario`, in place of
   // the one started before.

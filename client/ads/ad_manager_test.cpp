@@ -13,6 +13,7 @@
 #include "common/platform/files.h"
 #include "common/platform/testing/fake_http.h"
 #include "common/platform/testing/http_test_server.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 
 namespace kavrel {
 namespace {
@@ -53,20 +54,15 @@ std::string Package(const std::string& page) {
 
 class AdManagerTest : public ::testing::Test {
  protected:
+  // First: it outlives everything that may hold its files.
+  ScopedTempFolder folder_{"kavrel_admgr"};
+
   void SetUp() override {
-    root_ = fs::path(::testing::TempDir()) /
-            ("kavrel_admgr_" +
-             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    root_ = fs::path(folder_.Path()).parent_path();
     fs::create_directories(root_ / "Advertise");
     program_ = Utf8ToText(root_.u8string()) + PathSeparator();
     settings_ = std::make_unique<SettingsFile>(program_ + u"config.ini");
     target_ = std::make_shared<RecordingMessageTarget>();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   Text P(const char* relative) const {

@@ -14,6 +14,7 @@
 
 #include "client/ads/testing/test_zip.h"
 #include "common/platform/files.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 
 namespace kavrel {
 namespace {
@@ -44,22 +45,12 @@ StatResult StatOf(const fs::path& path) {
 
 class ExtractPackageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::path(::testing::TempDir()) /
-            ("kavrel_ads_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    Clean();
-    fs::create_directories(root_);
-    zip_ = (root_ / "package.zip").string();
-  }
-  void TearDown() override { Clean(); }
+  // First: it outlives everything that may hold its files.
+  ScopedTempFolder folder_{"kavrel_ads"};
 
-  void Clean() {
-    std::error_code ec;
-    if (!fs::exists(root_, ec)) return;
-    // Read-only files must be made writable before Windows lets them go.
-    for (fs::recursive_directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec))
-      fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
+  void SetUp() override {
+    root_ = fs::path(folder_.Path()).parent_path();
+    zip_ = (root_ / "package.zip").string();
   }
 
   Text Target() const { return Utf8ToText((root_ / "out").u8string()); }

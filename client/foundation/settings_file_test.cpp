@@ -7,19 +7,15 @@
 
 #include "common/platform/files.h"
 #include "common/platform/profile_file.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 
 namespace kavrel {
 namespace {
 
 class SettingsFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    path = Utf8ToText(std::string(::testing::TempDir()) + "kavrel_settings_" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini");
-    DeleteFileAt(path);
-  }
-  void TearDown() override { DeleteFileAt(path); }
-  Text path;
+  ScopedTempFolder folder{"kavrel_settings"};
+  Text path = folder.File("config.ini");
 };
 
 TEST_F(SettingsFileTest, MissingFileOrKeyReadsEmptyInBothForms) {

@@ -9,4 +9,4 @@ else()
     posix/message_box_posix.cpp posix/single_instance_posix.cpp posix/tray_icon_posix.cpp)
 endif()
 
-kavrel_test(kavrel_desktop_effects_test SOURCES desktop_effects_test.cpp LIBS kavrel_platform)
+kavrel_test(kavrel_desktop_effects_test SOURCES desktop_effects_test.cpp LIBS kavrel_platform_testing)

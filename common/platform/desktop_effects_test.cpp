@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/platform/effects.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -20,25 +21,6 @@ namespace kavrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-class ScratchDir {
- public:
-  explicit ScratchDir(const std::string& tag) {
-    path_ = fs::temp_directory_path() /
-            ("kavrel_effects_" + tag + "_" +
-             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code e;
-    fs::remove_all(path_, e);
-  }
-  const fs::path& path() const { return path_; }
-  Text Native() const { return path_.u16string(); }
-
- private:
-  fs::path path_;
-};
 
 bool AppearsWithin(const fs::path& p, std::chrono::seconds limit) {
   auto end = std::chrono::steady_clock::now() + limit;
@@ -68,27 +50,28 @@ FolderMaker MakeFolderProgram() {
 }
 
 TEST(ProcessStarterTest, StartsTheProgramInTheWorkingFolderWithItsCommandLine) {
-  ScratchDir dir("process");
+  ScopedTempFolder dir("kavrel_effects");
   FolderMaker maker = MakeFolderProgram();
-  ASSERT_TRUE(SystemProcessStarter().Start({maker.program, maker.commandLinePrefix + u"made", dir.Native()}));
-  EXPECT_TRUE(AppearsWithin(dir.path() / "made", std::chrono::seconds(20)));
+  ASSERT_TRUE(
+      SystemProcessStarter().Start({maker.program, maker.commandLinePrefix + u"made", dir.Path()}));
+  EXPECT_TRUE(AppearsWithin(fs::path(dir.File("made")), std::chrono::seconds(20)));
 }
 
 TEST(ProcessStarterTest, AMissingProgramIsAFailure) {
-  ScratchDir dir("missing");
-  EXPECT_FALSE(SystemProcessStarter().Start({(dir.path() / "no-such-program.exe").u16string(), u"", u""}));
+  ScopedTempFolder dir("kavrel_effects");
+  EXPECT_FALSE(SystemProcessStarter().Start({dir.File("no-such-program.exe"), u"", u""}));
 }
 
 TEST(ShellTest, OpensAProgramWithItsParametersInTheWorkingFolder) {
-  ScratchDir dir("shell");
+  ScopedTempFolder dir("kavrel_effects");
   FolderMaker maker = MakeFolderProgram();
   ShellOpenRequest request;
   request.target = maker.program;
   request.parameters = maker.parametersPrefix + u"opened";
-  request.workingFolder = dir.Native();
+  request.workingFolder = dir.Path();
   request.show = ShowState::Hidden;
   EXPECT_TRUE(ShellOpenSucceeded(SystemShell().Open(request)));
-  EXPECT_TRUE(AppearsWithin(dir.path() / "opened", std::chrono::seconds(20)));
+  EXPECT_TRUE(AppearsWithin(fs::path(dir.File("opened")), std::chrono::seconds(20)));
 }
 
 TEST(ShellTest, ResultCodesOfThirtyTwoOrLessAreErrors) {

@@ -5,18 +5,14 @@
 #include "client/foundation/settings_file.h"
 #include "common/platform/files.h"
 #include "common/platform/profile_file.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 
 namespace kavrel {
 namespace {
 
 class ConfigToolTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    path = Utf8ToText(std::string(::testing::TempDir()) + "kavrel_config_tool_" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini");
-    DeleteFileAt(path);
-  }
-  void TearDown() override { DeleteFileAt(path); }
+  ScopedTempFolder folder{"kavrel_config_tool"};
 
   // Runs the tool with `--file path` in front of the arguments (UTF-8).
   int Tool(std::vector<std::string> args) {
@@ -27,7 +23,7 @@ class ConfigToolTest : public ::testing::Test {
     return RunConfigTool(texts, out, err);
   }
 
-  Text path;
+  Text path = folder.File("config.ini");
   std::string out, err;
 };
 
