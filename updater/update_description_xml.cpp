@@ -28,15 +28,8 @@ Text WholeText(const XmlDocument& doc, std::int32_t index) {
   const std::size_t contentEnd = elementEnd - std::min<std::size_t>(r.EndTagLength(), elementEnd);
   if (contentEnd <= contentStart) return Text();
   const TextView content = text.substr(contentStart, contentEnd - contentStart);
-  Text out;
-  xml::NodeScanner scanner(content, nullptr);
-  for (std::size_t pos = 0; pos < content.size();) {
-    const xml::Node node = scanner.Next(pos);
-    if (node.kind == xml::kNodeEndOfText || node.length == 0) break;
-    pos = node.start + node.length;
-    if (node.kind == xml::kNodeText) xml::AppendDecoded(content.substr(node.start, node.length), out);
-    else if (node.kind == xml::kNodeCdata && node.length >= 12) out.append(content.substr(node.start + 9, node.length - 12));
-  }
+  Text out(content.size(), u'\0');
+  out.resize(xml::DecodeContent(content, &out[0]));
   return out;
 }
 

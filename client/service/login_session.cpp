@@ -188,12 +188,12 @@ void LoginSession::ParseLoginAnswer(const Text& answer) {
   XmlDocument doc(answer);
   if (!doc.FindElement()) return;
   // Each lookup continues after the child found before it.
-  if (doc.FindChildElement(u"status")) status = ReadDecimalInt32(doc.ChildElementText());
-  if (doc.FindChildElement(u"frequency")) frequency = ReadDecimalInt32(doc.ChildElementText());
-  if (doc.FindChildElement(u"outRule")) outRule = ReadDecimalInt32(doc.ChildElementText());
+  if (doc.FindChildElement(u"status")) status = ReadDecimalInt32(doc.ChildElementTextView());
+  if (doc.FindChildElement(u"frequency")) frequency = ReadDecimalInt32(doc.ChildElementTextView());
+  if (doc.FindChildElement(u"outRule")) outRule = ReadDecimalInt32(doc.ChildElementTextView());
   if (doc.FindChildElement(u"appUser")) appUser = EncodeAppUser(doc.ChildElementText());
-  if (doc.FindChildElement(u"appCode")) appCode = doc.ChildElementText();
-  if (doc.FindChildElement(u"appUn")) appUn = doc.ChildElementText();
+  if (doc.FindChildElement(u"appCode")) appCode = doc.ChildElementTextView();
+  if (doc.FindChildElement(u"appUn")) appUn = doc.ChildElementTextView();
 }
 
 void LoginSession::RenewDeviceIdentity(Text& error) {
@@ -246,7 +246,7 @@ bool LoginSession::Logout(Text& error) {
   }
   XmlDocument doc(answer);
   if (doc.FindElement() && doc.FindChildElement(u"status"))
-    logoutStatus = ReadDecimalInt32(doc.ChildElementText());
+    logoutStatus = ReadDecimalInt32(doc.ChildElementTextView());
   switch (logoutStatus) {
     case 1:
       error = LookupText(u"LOGIN_LOGOUT_OK");
@@ -285,9 +285,9 @@ int LoginSession::Pulse(Text& error) {
   if (HttpGetText(url, answer, error)) {
     XmlDocument doc(answer);
     doc.FindElement();
-    if (doc.FindChildElement(u"status")) pulseStatus = ReadDecimalInt32(doc.ChildElementText());
+    if (doc.FindChildElement(u"status")) pulseStatus = ReadDecimalInt32(doc.ChildElementTextView());
     if (doc.FindChildElement(u"time"))
-      pulseTime = doc.ChildElementText();
+      pulseTime = doc.ChildElementTextView();
     else
       error = LookupText(u"LOGIN_FILEFORMAT_ERROR");
   }

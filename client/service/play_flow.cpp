@@ -31,9 +31,9 @@ FeeAnswer ReadFeeAnswer(const Text& answer) {
   XmlDocument doc(answer);
   if (!doc.FindElement()) return fee;
   // Each lookup continues after the child found before it.
-  if (doc.FindChildElement(u"status")) fee.status = ReadDecimalInt32(doc.ChildElementText());
-  if (doc.FindChildElement(u"url")) fee.url = doc.ChildElementText();
-  if (doc.FindChildElement(u"time")) fee.time = doc.ChildElementText();
+  if (doc.FindChildElement(u"status")) fee.status = ReadDecimalInt32(doc.ChildElementTextView());
+  if (doc.FindChildElement(u"url")) fee.url = doc.ChildElementTextView();
+  if (doc.FindChildElement(u"time")) fee.time = doc.ChildElementTextView();
   return fee;
 }
 

@@ -20,7 +20,7 @@ namespace {
 // Reads the next child `name` into `field`; a missing child gives empty text.
 // The lookup continues after the previous hit, so the order is binding.
 void ReadChild(XmlDocument& doc, const char16_t* name, Text& field) {
-  field = doc.FindChildElement(name) ? doc.ChildElementText() : Text();
+  field = doc.FindChildElement(name) ? doc.ChildElementTextView() : TextView();
 }
 
 // The tvIds of `out` (what the caller passed in and what was added since).

@@ -99,8 +99,8 @@ bool ServiceCatalog::AuthorizeDevice() {
   XmlDocument doc(answer);
   std::lock_guard<std::mutex> lock(mutex_);
   if (doc.FindElement()) {
-    if (doc.FindChildElement(u"result")) authResult_ = ReadDecimalInt32(doc.ChildElementText());
-    if (doc.FindChildElement(u"uuid")) uuid_ = doc.ChildElementText();
+    if (doc.FindChildElement(u"result")) authResult_ = ReadDecimalInt32(doc.ChildElementTextView());
+    if (doc.FindChildElement(u"uuid")) uuid_ = doc.ChildElementTextView();
   }
   return authResult_ == kAuthorised;
 }
@@ -138,7 +138,7 @@ ParsedCatalog ParseCatalog(const Text& answer) {
       // Each lookup continues after the one before: the order is binding.
       auto read = [&doc](const char16_t* name, Text& field) {
         if (!doc.FindChildElement(name)) return false;
-        field = doc.ChildElementText();
+        field = doc.ChildElementTextView();
         return true;
       };
       const bool complete = read(u"id", channel.id) && read(u"resId", channel.resId) &&

@@ -71,10 +71,10 @@ void UpgradeCheck::Run(const StopToken& stop) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (doc.FindElement(u"result")) {
-      if (doc.FindChildElement(u"version")) version_ = doc.ChildElementText();
-      if (doc.FindChildElement(u"upgradeMsg")) upgradeMsg_ = doc.ChildElementText();
+      if (doc.FindChildElement(u"version")) version_ = doc.ChildElementTextView();
+      if (doc.FindChildElement(u"upgradeMsg")) upgradeMsg_ = doc.ChildElementTextView();
       if (doc.FindChildElement(u"forceUpgrade"))
-        forceUpgrade_ = ReadDecimalInt32(doc.ChildElementText());
+        forceUpgrade_ = ReadDecimalInt32(doc.ChildElementTextView());
     }
     newerAvailable_ = IsNewerVersion(currentVersion_, version_);
     newer = newerAvailable_ && !stop.StopRequested();

@@ -36,10 +36,10 @@ std::vector<UserChannelRecord> ParseUserChannels(const Text& answer, const Clock
     UserChannelRecord record;
     record.index = index++;
     // Each lookup continues after the one before: the order is binding.
-    if (doc.FindChildElement(u"name")) record.name = doc.ChildElementText();
+    if (doc.FindChildElement(u"name")) record.name = doc.ChildElementTextView();
     if (doc.FindChildElement(u"isCharge"))
-      record.isCharge = ReadDecimalInt32(doc.ChildElementText());
-    if (doc.FindChildElement(u"time")) record.time = ReadDecimalInt32(doc.ChildElementText());
+      record.isCharge = ReadDecimalInt32(doc.ChildElementTextView());
+    if (doc.FindChildElement(u"time")) record.time = ReadDecimalInt32(doc.ChildElementTextView());
     doc.LeaveElement();
     record.expiryText = record.isCharge ? ExpiryText(record.time, clock) : endless;
     records.push_back(std::move(record));

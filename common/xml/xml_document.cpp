@@ -1,7 +1,9 @@
 #include "common/xml/xml_document.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "common/xml/xml_chars.h"
 #include "common/xml/xml_file.h"
@@ -49,21 +51,39 @@ ElementRecord& XmlDocument::MutableRecord(std::int32_t index) {
   return segments_[static_cast<std::size_t>(index) >> 16][index & 0xFFFF];
 }
 
+namespace {
+
+// Records are plain data, so a segment grows with realloc: in place where the
+// heap allows, and a large block is remapped rather than copied.
+ElementRecord* ResizedRecords(ElementRecord* records, std::size_t count) {
+  void* resized = std::realloc(records, count * sizeof(ElementRecord));
+  if (!resized) throw std::bad_alloc();
+  return static_cast<ElementRecord*>(resized);
+}
+
+}  // namespace
+
+void XmlDocument::FreeRecords::operator()(ElementRecord* records) const { std::free(records); }
+
 void XmlDocument::GrowIndex(std::int32_t minimum) {
   if (minimum <= capacity_) return;
-  const std::size_t segmentsNeeded = (static_cast<std::size_t>(minimum) + kSegmentRecords - 1) / kSegmentRecords;
+  const std::size_t segmentsNeeded =
+      (static_cast<std::size_t>(minimum) + kSegmentRecords - 1) / kSegmentRecords;
   for (std::size_t s = 0; s < segmentsNeeded; ++s) {
-    const std::int32_t want = static_cast<std::int32_t>(
-        std::min<std::int64_t>(kSegmentRecords, static_cast<std::int64_t>(minimum) -
-                                                    static_cast<std::int64_t>(s) * kSegmentRecords));
+    const std::int32_t want = static_cast<std::int32_t>(std::min<std::int64_t>(
+        kSegmentRecords,
+        static_cast<std::int64_t>(minimum) - static_cast<std::int64_t>(s) * kSegmentRecords));
     if (s < segments_.size()) {
       if (segmentSizes_[s] >= want) continue;
-      std::unique_ptr<ElementRecord[]> bigger(new ElementRecord[want]);
-      std::copy(segments_[s].get(), segments_[s].get() + segmentSizes_[s], bigger.get());
-      segments_[s] = std::move(bigger);
+      ElementRecord* grown = ResizedRecords(segments_[s].get(), static_cast<std::size_t>(want));
+      segments_[s].release();
+      segments_[s].reset(grown);
       segmentSizes_[s] = want;
     } else {
-      segments_.emplace_back(new ElementRecord[want]);
+      segmentSizes_.reserve(segments_.size() + 1);
+      std::unique_ptr<ElementRecord[], FreeRecords> fresh(
+          ResizedRecords(nullptr, static_cast<std::size_t>(want)));
+      segments_.push_back(std::move(fresh));
       segmentSizes_.push_back(want);
     }
   }
@@ -74,7 +94,8 @@ void XmlDocument::ResetIndex(std::size_t textLength) {
   const std::size_t wanted = std::min<std::size_t>(textLength / 64 + 8, 0x7FFFFFF0);
   // A document read again keeps its index storage, unless that is far
   // larger than the new text needs.
-  if (static_cast<std::size_t>(capacity_) < wanted || static_cast<std::size_t>(capacity_) / 4 > wanted) {
+  if (static_cast<std::size_t>(capacity_) < wanted ||
+      static_cast<std::size_t>(capacity_) / 4 > wanted) {
     segments_.clear();
     segmentSizes_.clear();
     capacity_ = 0;
@@ -110,7 +131,9 @@ TextView XmlDocument::TagName(std::int32_t index) const {
 // records, kept apart from the document so its state stays simple.
 class XmlDocument::Indexer {
  public:
-  explicit Indexer(XmlDocument& doc) : doc_(doc), text_(doc.text_) { open_.reserve(kInitialOpenTags); }
+  explicit Indexer(XmlDocument& doc) : doc_(doc), text_(doc.text_) {
+    open_.reserve(kInitialOpenTags);
+  }
 
   void Run() {
     NodeScanner scanner(text_, &doc_.resultLog_);
@@ -210,7 +233,8 @@ class XmlDocument::Indexer {
         static_cast<std::uint32_t>(std::min<std::size_t>(open_.size(), ElementRecord::kLevelMask)) |
         static_cast<std::uint32_t>(std::min<std::size_t>(nameLength, ElementRecord::kNameLengthMax))
             << ElementRecord::kNameLengthShift;
-    r.tagLengths = static_cast<std::uint32_t>(std::min<std::size_t>(node.length, ElementRecord::kStartTagLengthMask));
+    r.tagLengths = static_cast<std::uint32_t>(
+        std::min<std::size_t>(node.length, ElementRecord::kStartTagLengthMask));
     r.length = static_cast<std::uint32_t>(node.length);
     Rec(index) = r;
     AppendChild(parent, index);
@@ -279,7 +303,8 @@ class XmlDocument::Indexer {
     // The outermost one was its parent's last child, so everything after it
     // in the list has just moved there.
     const std::int32_t parent = Rec(outermost).parent;
-    for (std::int32_t c = Rec(outermost).nextSibling; c; c = Rec(c).nextSibling) Rec(c).parent = parent;
+    for (std::int32_t c = Rec(outermost).nextSibling; c; c = Rec(c).nextSibling)
+      Rec(c).parent = parent;
   }
 
   // The innermost open element has no end tag: it keeps only its start tag
@@ -326,7 +351,14 @@ void XmlDocument::Index() {
   parentPosition_ = mainPosition_ = childPosition_ = 0;
 }
 
+void XmlDocument::DropDecodedTexts() {
+  decodedBlocks_.clear();
+  decodedNext_ = nullptr;
+  decodedLeft_ = 0;
+}
+
 bool XmlDocument::SetText(TextView text) {
+  DropDecodedTexts();
   text_.assign(text.data(), text.size());
   resultLog_.clear();
   Index();
@@ -334,6 +366,7 @@ bool XmlDocument::SetText(TextView text) {
 }
 
 bool XmlDocument::LoadFile(const Text& path) {
+  DropDecodedTexts();
   resultLog_.clear();
   const bool read = ReadDocumentFile(path, documentFlags_, text_, resultLog_);
   if (!read) text_.clear();
@@ -355,10 +388,12 @@ std::int32_t XmlDocument::FirstMatching(std::int32_t candidate, TextView name) c
   if (name.empty()) return candidate;
   const bool ignoreCase = (documentFlags_ & kFlagIgnoreCase) != 0;
   while (candidate) {
-    const ElementRecord& r = segments_[static_cast<std::size_t>(candidate) >> 16][candidate & 0xFFFF];
+    const ElementRecord& r =
+        segments_[static_cast<std::size_t>(candidate) >> 16][candidate & 0xFFFF];
     std::size_t length = r.NameLength();
     if (length == ElementRecord::kNameLengthMax) length = xml::NameLengthAt(text_, r.start + 1);
-    if (xml::NameMatches(name, TextView(text_.data() + r.start + 1, length), ignoreCase)) return candidate;
+    if (xml::NameMatches(name, TextView(text_.data() + r.start + 1, length), ignoreCase))
+      return candidate;
     candidate = r.nextSibling;
   }
   return 0;
@@ -408,45 +443,64 @@ void XmlDocument::ResetMainPosition() {
 
 // ---------------------------------------------------------------- reading
 
-Text XmlDocument::ContentText(std::int32_t index) const {
-  if (index <= 0 || index >= nextFreeRecord_) return Text();
+// The characters between the element's start and end tags; empty for
+// position 0, an empty element, an element left open and an element that has
+// child elements.
+TextView XmlDocument::RawContent(std::int32_t index) const {
+  if (index <= 0 || index >= nextFreeRecord_) return TextView();
   const ElementRecord& r = Record(index);
-  if (r.firstChild || r.EndTagLength() == 0) return Text();
+  if (r.firstChild || r.EndTagLength() == 0) return TextView();
   std::size_t contentStart = r.start + r.StartTagLength();
   if (r.StartTagLength() == ElementRecord::kStartTagLengthMask) {
     // The stored length saturated: measure the start tag again.
     contentStart = r.start + NodeScanner(text_, nullptr).Next(r.start).length;
   }
-  const std::size_t elementEnd = std::min<std::size_t>(r.start + static_cast<std::size_t>(r.length), text_.size());
+  const std::size_t elementEnd =
+      std::min<std::size_t>(r.start + static_cast<std::size_t>(r.length), text_.size());
   std::size_t contentEnd = elementEnd - std::min<std::size_t>(r.EndTagLength(), elementEnd);
   if (r.EndTagLength() == ElementRecord::kEndTagLengthMax) {
     const std::size_t at = TextView(text_).substr(0, elementEnd).rfind(u"</");
     if (at != TextView::npos) contentEnd = at;
   }
-  if (contentEnd <= contentStart) return Text();
-  const TextView content = TextView(text_).substr(contentStart, contentEnd - contentStart);
-  Text out;
-  std::size_t plain = 0;  // characters before the first "<" or "&"
-  while (plain < content.size() && content[plain] != u'<' && content[plain] != u'&') ++plain;
-  if (plain == content.size()) {
-    out.assign(content.data(), content.size());
-  } else if (content.find(u'<', plain) == TextView::npos) {
-    xml::AppendDecoded(content, out);
-  } else {
-    NodeScanner scanner(content, nullptr);
-    for (std::size_t pos = 0;;) {
-      const Node node = scanner.Next(pos);
-      if (node.kind == xml::kNodeEndOfText) break;
-      pos = node.start + node.length;
-      if (node.kind == xml::kNodeText) {
-        xml::AppendDecoded(content.substr(node.start, node.length), out);
-      } else if (node.kind == xml::kNodeCdata && node.length >= 12) {
-        out.append(content.substr(node.start + 9, node.length - 12));
-      }
-    }
-  }
-  xml::ApplyWhitespaceFlags(out, documentFlags_);
+  if (contentEnd <= contentStart) return TextView();
+  return TextView(text_.data() + contentStart, contentEnd - contentStart);
+}
+
+Text XmlDocument::ContentText(std::int32_t index) const {
+  const TextView raw = RawContent(index);
+  Text out(raw.size(), u'\0');
+  out.resize(xml::DecodeContent(raw, &out[0]));
+  if (xml::HasWhitespaceFlags(documentFlags_))
+    out = Text(xml::ApplyWhitespaceFlags(&out[0], out.size(), documentFlags_));
   return out;
+}
+
+TextView XmlDocument::ContentView(std::int32_t index) const {
+  const TextView raw = RawContent(index);
+  if (raw.empty()) return raw;
+  if (!xml::HasWhitespaceFlags(documentFlags_)) {
+    std::size_t plain = 0;  // characters before the first "<" or "&"
+    while (plain < raw.size() && raw[plain] != u'<' && raw[plain] != u'&') ++plain;
+    if (plain == raw.size()) return raw;
+  }
+  char16_t* const room = DecodedRoom(raw.size());
+  const std::size_t length = xml::DecodeContent(raw, room);
+  decodedNext_ += length;
+  decodedLeft_ -= length;
+  return xml::ApplyWhitespaceFlags(room, length, documentFlags_);
+}
+
+// Room for `length` characters at the end of the decoded texts; the caller
+// advances past what it writes.
+char16_t* XmlDocument::DecodedRoom(std::size_t length) const {
+  constexpr std::size_t kBlockCharacters = 2048;
+  if (decodedLeft_ < length) {
+    const std::size_t size = std::max(length, kBlockCharacters);
+    decodedBlocks_.emplace_back(new char16_t[size]);
+    decodedNext_ = decodedBlocks_.back().get();
+    decodedLeft_ = size;
+  }
+  return decodedNext_;
 }
 
 Text XmlDocument::AttributeOf(std::int32_t index, TextView name) const {
@@ -456,16 +510,15 @@ Text XmlDocument::AttributeOf(std::int32_t index, TextView name) const {
   if (!xml::FindRawAttribute(text_, nameStart + xml::NameLengthAt(text_, nameStart), name,
                              (documentFlags_ & kFlagIgnoreCase) != 0, value))
     return Text();
-  Text out;
-  xml::AppendDecoded(value, out);
-  xml::ApplyWhitespaceFlags(out, documentFlags_);
-  return out;
+  return xml::DecodedValue(value, documentFlags_);
 }
 
 XmlAttributeEnumerator XmlDocument::AttributesOf(std::int32_t index) const {
-  if (index <= 0 || index >= nextFreeRecord_) return XmlAttributeEnumerator(TextView(), 0, documentFlags_);
+  if (index <= 0 || index >= nextFreeRecord_)
+    return XmlAttributeEnumerator(TextView(), 0, documentFlags_);
   const std::size_t nameStart = Record(index).start + 1;
-  return XmlAttributeEnumerator(text_, nameStart + xml::NameLengthAt(text_, nameStart), documentFlags_);
+  return XmlAttributeEnumerator(text_, nameStart + xml::NameLengthAt(text_, nameStart),
+                                documentFlags_);
 }
 
 XmlAttributeEnumerator XmlAttributeEnumerator::OfStartTag(TextView startTag) {
@@ -482,17 +535,16 @@ bool XmlAttributeEnumerator::Next() {
   return false;
 }
 
-Text XmlAttributeEnumerator::Value() const {
-  Text out;
-  xml::AppendDecoded(rawValue_, out);
-  xml::ApplyWhitespaceFlags(out, documentFlags_);
-  return out;
-}
+Text XmlAttributeEnumerator::Value() const { return xml::DecodedValue(rawValue_, documentFlags_); }
 
 Text XmlDocument::ElementText() const { return ContentText(mainPosition_); }
 Text XmlDocument::ChildElementText() const { return ContentText(childPosition_); }
+TextView XmlDocument::ElementTextView() const { return ContentView(mainPosition_); }
+TextView XmlDocument::ChildElementTextView() const { return ContentView(childPosition_); }
 Text XmlDocument::AttributeValue(TextView name) const { return AttributeOf(mainPosition_, name); }
-Text XmlDocument::ChildAttributeValue(TextView name) const { return AttributeOf(childPosition_, name); }
+Text XmlDocument::ChildAttributeValue(TextView name) const {
+  return AttributeOf(childPosition_, name);
+}
 XmlAttributeEnumerator XmlDocument::Attributes() const { return AttributesOf(mainPosition_); }
 XmlAttributeEnumerator XmlDocument::ChildAttributes() const { return AttributesOf(childPosition_); }
 

@@ -55,14 +55,14 @@ struct ElementRecord {
 
   // No member initialisers: index storage is allocated without clearing it,
   // and the index writes each record as ElementRecord{} before use.
-  std::uint32_t start;          // index of the element's "<"
-  std::uint32_t length;         // to the end of the end tag (or start tag)
-  std::uint32_t tagLengths;     // start-tag length | end-tag length << 22
-  std::uint32_t flagsAndLevel;  // nesting level, flags, name length
-  std::int32_t parent;          // 0 = top level
-  std::int32_t firstChild;      // 0 = none
-  std::int32_t nextSibling;     // 0 = last
-  std::int32_t previousSibling; // the first child's holds the last child
+  std::uint32_t start;           // index of the element's "<"
+  std::uint32_t length;          // to the end of the end tag (or start tag)
+  std::uint32_t tagLengths;      // start-tag length | end-tag length << 22
+  std::uint32_t flagsAndLevel;   // nesting level, flags, name length
+  std::int32_t parent;           // 0 = top level
+  std::int32_t firstChild;       // 0 = none
+  std::int32_t nextSibling;      // 0 = last
+  std::int32_t previousSibling;  // the first child's holds the last child
 
   std::uint32_t StartTagLength() const { return tagLengths & kStartTagLengthMask; }
   std::uint32_t EndTagLength() const { return tagLengths >> kEndTagLengthShift; }
@@ -109,12 +109,12 @@ class XmlAttributeEnumerator {
 class XmlDocument {
  public:
   // Document flags.
-  static constexpr std::int32_t kFlagUtf16LeFile = 0x01;     // set by LoadFile
-  static constexpr std::int32_t kFlagUtf8BomFile = 0x04;     // set by LoadFile
-  static constexpr std::int32_t kFlagIgnoreCase = 0x08;      // ASCII-case-blind names
-  static constexpr std::int32_t kFlagReadingFile = 0x10;     // only during a file read
-  static constexpr std::int32_t kFlagUtf16BeFile = 0x80;     // set by LoadFile
-  static constexpr std::int32_t kFlagTrimWhitespace = 0x100; // trim texts and values
+  static constexpr std::int32_t kFlagUtf16LeFile = 0x01;          // set by LoadFile
+  static constexpr std::int32_t kFlagUtf8BomFile = 0x04;          // set by LoadFile
+  static constexpr std::int32_t kFlagIgnoreCase = 0x08;           // ASCII-case-blind names
+  static constexpr std::int32_t kFlagReadingFile = 0x10;          // only during a file read
+  static constexpr std::int32_t kFlagUtf16BeFile = 0x80;          // set by LoadFile
+  static constexpr std::int32_t kFlagTrimWhitespace = 0x100;      // trim texts and values
   static constexpr std::int32_t kFlagCollapseWhitespace = 0x200;  // trim and collapse runs
 
   // Records per index segment; record i lives in segment i >> 16.
@@ -159,6 +159,15 @@ class XmlDocument {
   // left open and an element that has child elements.
   Text ElementText() const;
   Text ChildElementText() const;
+
+  // The same text content as a view, without a copy when the content holds
+  // no character reference or other markup and no whitespace flag applies;
+  // otherwise the decoded text is kept in storage of the document. Either way
+  // the view stays valid until the text is replaced (SetText, LoadFile) or
+  // the document is destroyed. Reading the same element again gives an
+  // equal view; decoded texts are kept again each time.
+  TextView ElementTextView() const;
+  TextView ChildElementTextView() const;
 
   // The decoded value of the first attribute whose name matches `name`; an
   // attribute written without "=" reads as its own name. Empty when absent.
@@ -209,7 +218,11 @@ class XmlDocument {
   void GrowIndex(std::int32_t minimum);
   void Index();
   std::int32_t FirstMatching(std::int32_t candidate, TextView name) const;
+  TextView RawContent(std::int32_t index) const;
   Text ContentText(std::int32_t index) const;
+  TextView ContentView(std::int32_t index) const;
+  char16_t* DecodedRoom(std::size_t length) const;
+  void DropDecodedTexts();
   Text AttributeOf(std::int32_t index, TextView name) const;
   XmlAttributeEnumerator AttributesOf(std::int32_t index) const;
 
@@ -222,9 +235,17 @@ class XmlDocument {
   std::int32_t documentFlags_ = 0;
   // Index storage: full segments of kSegmentRecords records; the last one may
   // be smaller and is enlarged in place as the capacity grows.
-  std::vector<std::unique_ptr<ElementRecord[]>> segments_;
+  struct FreeRecords {
+    void operator()(ElementRecord* records) const;
+  };
+  std::vector<std::unique_ptr<ElementRecord[], FreeRecords>> segments_;
   std::vector<std::int32_t> segmentSizes_;
   std::int32_t capacity_ = 0;
+  // Decoded texts handed out as views: blocks that never move, dropped when
+  // the text is replaced. decodedLeft_ characters are free at decodedNext_.
+  mutable std::vector<std::unique_ptr<char16_t[]>> decodedBlocks_;
+  mutable char16_t* decodedNext_ = nullptr;
+  mutable std::size_t decodedLeft_ = 0;
 };
 
 }  // namespace kavrel

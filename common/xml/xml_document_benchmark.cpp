@@ -3,7 +3,10 @@
 //   a 2,000-channel catalogue (pcTv.action) and a 500-channel guide for three
 //   days (pcTvNotice.action, one answer per day).
 // XmlDocument indexes the UTF-16 text the client holds; pugixml parses the
-// UTF-8 bytes that arrive from the network.
+// UTF-8 bytes that arrive from the network. Each walk finds the elements and
+// attributes the client's catalogue and guide readers find, in their order,
+// and takes each text as those readers take it (a view of the content);
+// storing the values is the readers' own work and is left out on both sides.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,9 +27,10 @@ std::string Catalogue() {
          "\" isGroup=\"1\" classifyCode=\"C" + std::to_string(g) + "\">\n";
     for (int c = 0; c < 50; ++c, ++channel) {
       const std::string n = std::to_string(channel);
-      s += "  <channel><id>" + n + "</id><resId>" + std::to_string(channel % 7) + "</resId><code>ch" + n +
-           "</code><name>Channel &amp; " + n + "</name><status>1</status><isCharge>" +
-           std::to_string(channel % 3 == 0) + "</isCharge></channel>\n";
+      s += "  <channel><id>" + n + "</id><resId>" + std::to_string(channel % 7) +
+           "</resId><code>ch" + n + "</code><name>Channel &amp; " + n +
+           "</name><status>1</status><isCharge>" + std::to_string(channel % 3 == 0) +
+           "</isCharge></channel>\n";
     }
     s += "</group>\n";
   }
@@ -37,14 +41,15 @@ std::string GuideDay(int day) {
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n";
   for (int c = 0; c < 500; ++c) {
     const std::string n = std::to_string(c);
-    s += "<tv><tvId>" + n + "</tvId><resId>" + std::to_string(c % 7) + "</resId><tvName>Channel " + n +
-         "</tvName>\n";
+    s += "<tv><tvId>" + n + "</tvId><resId>" + std::to_string(c % 7) + "</resId><tvName>Channel " +
+         n + "</tvName>\n";
     for (int h = 0; h < 24; ++h) {
       char time[16];
       std::snprintf(time, sizeof time, "%02d:00:00", h);
-      s += "  <tvItem><title>Programme " + std::to_string(h) + " on " + n + "</title><startDate>2026-12-" +
-           std::to_string(11 + day) + "</startDate><endDate>2026-12-" + std::to_string(11 + day) +
-           "</endDate><startTime>" + time + "</startTime></tvItem>\n";
+      s += "  <tvItem><title>Programme " + std::to_string(h) + " on " + n +
+           "</title><startDate>2026-12-" + std::to_string(11 + day) +
+           "</startDate><endDate>2026-12-" + std::to_string(11 + day) + "</endDate><startTime>" +
+           time + "</startTime></tvItem>\n";
     }
     s += "</tv>\n";
   }
@@ -62,15 +67,17 @@ const std::vector<std::string>& GuideUtf8() {
 
 std::size_t WalkCatalogue(XmlDocument& doc) {
   std::size_t bytes = 0;
-  if (!doc.FindElement(u"root") || !doc.FindChildElement(u"groups") || !doc.EnterElement()) return 0;
+  if (!doc.FindElement(u"root") || !doc.FindChildElement(u"groups") || !doc.EnterElement())
+    return 0;
   while (doc.FindChildElement(u"group")) {
     bytes += doc.ChildAttributeValue(u"name").size() + doc.ChildAttributeValue(u"id").size();
-    bytes += doc.ChildAttributeValue(u"isGroup").size() + doc.ChildAttributeValue(u"classifyCode").size();
+    bytes += doc.ChildAttributeValue(u"isGroup").size() +
+             doc.ChildAttributeValue(u"classifyCode").size();
     doc.EnterElement();
     while (doc.FindChildElement(u"channel")) {
       doc.EnterElement();
       for (const char16_t* name : {u"id", u"resId", u"code", u"name", u"status", u"isCharge"})
-        if (doc.FindChildElement(name)) bytes += doc.ChildElementText().size();
+        if (doc.FindChildElement(name)) bytes += doc.ChildElementTextView().size();
       doc.LeaveElement();
     }
     doc.LeaveElement();
@@ -96,11 +103,11 @@ std::size_t WalkGuide(XmlDocument& doc) {
   while (doc.FindChildElement(u"tv")) {
     doc.EnterElement();
     for (const char16_t* name : {u"tvId", u"resId", u"tvName"})
-      if (doc.FindChildElement(name)) bytes += doc.ChildElementText().size();
+      if (doc.FindChildElement(name)) bytes += doc.ChildElementTextView().size();
     while (doc.FindChildElement(u"tvItem")) {
       doc.EnterElement();
       for (const char16_t* name : {u"title", u"startDate", u"endDate", u"startTime"})
-        if (doc.FindChildElement(name)) bytes += doc.ChildElementText().size();
+        if (doc.FindChildElement(name)) bytes += doc.ChildElementTextView().size();
       doc.LeaveElement();
     }
     doc.LeaveElement();

@@ -21,8 +21,8 @@ void Check(bool condition) {
 }
 
 void ReadAround(XmlDocument& doc) {
-  doc.ElementText();
-  doc.ChildElementText();
+  Check(doc.ElementTextView() == doc.ElementText());
+  Check(doc.ChildElementTextView() == doc.ChildElementText());
   doc.AttributeValue(u"id");
   doc.ChildAttributeValue(u"a");
   const Text name(doc.TagName(doc.ChildPosition()));
@@ -49,9 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int32_t flags = 0;
   bool utf16 = false;
   if (size >= 3 && data[0] == 0xFF) {
-    flags = (data[1] & 0x07) == 0 ? 0 : ((data[1] & 1 ? XmlDocument::kFlagIgnoreCase : 0) |
-                                          (data[1] & 2 ? XmlDocument::kFlagTrimWhitespace : 0) |
-                                          (data[1] & 4 ? XmlDocument::kFlagCollapseWhitespace : 0));
+    flags = (data[1] & 0x07) == 0 ? 0
+                                  : ((data[1] & 1 ? XmlDocument::kFlagIgnoreCase : 0) |
+                                     (data[1] & 2 ? XmlDocument::kFlagTrimWhitespace : 0) |
+                                     (data[1] & 4 ? XmlDocument::kFlagCollapseWhitespace : 0));
     utf16 = data[2] & 1;
     data += 3;
     size -= 3;

@@ -43,7 +43,8 @@ TEST(XmlDocumentText, ReadsDecodedContent) {
       {u"<x>&#00000065;&#x001F600;&#000000065;</x>", {u"x"}, u"A\U0001F600&#000000065;"},
       // Not references: no ";" within nine characters, code point 0, a
       // surrogate, out of range, non-ASCII inside, a bare "&".
-      {u"<x>&amp &abcdefghij; &#0; &#xD800; &#x110000; &am\u00E9; & ;</x>", {u"x"},
+      {u"<x>&amp &abcdefghij; &#0; &#xD800; &#x110000; &am\u00E9; & ;</x>",
+       {u"x"},
        u"&amp &abcdefghij; &#0; &#xD800; &#x110000; &am\u00E9; & ;"},
       {u"<x>&#x;&#;&#12a;</x>", {u"x"}, u"&#x;&#;&#12a;"},
       {u"<x> <![CDATA[a]]b]]> <?pi?>c</x>", {u"x"}, u"a]]bc"},
@@ -54,7 +55,41 @@ TEST(XmlDocumentText, ReadsDecodedContent) {
     XmlDocument doc(c.document);
     ASSERT_TRUE(Walk(doc, c.path)) << U8(c.document);
     EXPECT_EQ(U8(doc.ElementText()), U8(c.expected)) << U8(c.document);
+    EXPECT_EQ(U8(Text(doc.ElementTextView())), U8(c.expected)) << U8(c.document);
   }
+}
+
+// Views of text content stay valid while the document keeps its text, over
+// many decoded texts (more than one block of decoded storage), and plain
+// content is viewed in place.
+TEST(XmlDocumentText, ViewsStayValidUntilTheTextIsReplaced) {
+  Text text = u"<r>";
+  std::vector<std::string> expected;
+  for (int i = 0; i < 300; ++i) {
+    const std::string n = std::to_string(i);
+    text += AsciiToText("<d>item &lt;" + n + "&gt; with a longer tail</d><p>plain " + n + "</p>");
+    expected.push_back("item <" + n + "> with a longer tail");
+    expected.push_back("plain " + n);
+  }
+  text += u"</r>";
+  XmlDocument doc(text);
+  std::vector<TextView> views;
+  while (doc.FindChildElement()) views.push_back(doc.ChildElementTextView());
+  ASSERT_EQ(views.size(), expected.size());
+  const TextView whole(doc.DocumentText());
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    EXPECT_EQ(U8(Text(views[i])), expected[i]);
+    const bool inPlace =
+        views[i].data() >= whole.data() && views[i].data() < whole.data() + whole.size();
+    EXPECT_EQ(inPlace, i % 2 == 1) << expected[i];
+  }
+
+  // The same element read again gives an equal view; position 0 an empty one.
+  doc.ResetMainPosition();
+  ASSERT_TRUE(doc.FindChildElement(u"d"));
+  EXPECT_EQ(U8(Text(doc.ChildElementTextView())), expected[0]);
+  EXPECT_EQ(U8(Text(doc.ElementTextView())), "");
+  EXPECT_EQ(U8(Text(XmlDocument().ElementTextView())), "");
 }
 
 struct AttributeCase {
@@ -73,10 +108,10 @@ TEST(XmlDocumentAttributes, ReadsQuotedUnquotedAndBareValues) {
       {u"<a t=\"&lt;&#65;&amp;\"/>", u"t", u"<A&"},
       {u"<a t=\"&#00000065;&#x001F600;&#x0001F600;\"/>", u"t", u"A\U0001F600&#x0001F600;"},
       {u"<a  b = \"v\" />", u"b", u"v"},
-      {u"<a bc=\"1\" b=\"2\"/>", u"b", u"2"},        // bc is not b
-      {u"<a b=\"1\"/>", u"b c", u"1"},              // caller's name ends at a delimiter
+      {u"<a bc=\"1\" b=\"2\"/>", u"b", u"2"},  // bc is not b
+      {u"<a b=\"1\"/>", u"b c", u"1"},         // caller's name ends at a delimiter
       {u"<a b=\"1\"/>", u"", u""},
-      {u"<a b=\"unclosed>", u"b", u""},             // not an element: the tag never ends
+      {u"<a b=\"unclosed>", u"b", u""},  // not an element: the tag never ends
   };
   for (const AttributeCase& c : cases) {
     XmlDocument doc(c.document);
@@ -110,10 +145,10 @@ TEST(XmlDocumentAttributes, EnumeratesInWrittenOrder) {
       {u"<a b=\"1>2\" c='x' d=e f>", "b=1>2;c=x;d=e;f=f;"},
       {u"<a  b = \"v\" b='again' />", "b=v;b=again;"},
       {u"<a t=\"&lt;&#65;\"/>", "t=<A;"},
-      {u"<a x=1 / y=2>", "x=1;"},                 // "/" ends the attributes
-      {u"<a =\"v\" w='1'>", "w=1;"},             // no name: skipped
-      {u"<a b=\"1\"><c d='2'/></a>", "b=1;"},    // only the element's own
-      {u"<a b=\"unclosed>", ""},                  // not an element
+      {u"<a x=1 / y=2>", "x=1;"},              // "/" ends the attributes
+      {u"<a =\"v\" w='1'>", "w=1;"},           // no name: skipped
+      {u"<a b=\"1\"><c d='2'/></a>", "b=1;"},  // only the element's own
+      {u"<a b=\"unclosed>", ""},               // not an element
   };
   for (const Case& c : cases) {
     XmlDocument doc(c.document);
@@ -157,22 +192,20 @@ TEST(XmlDocumentRepair, RecordsEveryRepair) {
       {u"<?>ok<r/>", true, u""},
       {u"<!DOCTYPE r [<!ELEMENT r ANY><!-- > --><!X>]><r/>", true,
        u"<doctype_tag_syntax offset=\"0\"/>"},
-      {u"<r/><a b='x", false,
-       u"<unterminated_tag_syntax type=\"start_tag\" offset=\"4\"/>"},
+      {u"<r/><a b='x", false, u"<unterminated_tag_syntax type=\"start_tag\" offset=\"4\"/>"},
       {u"<r/></r", false, u"<unterminated_tag_syntax type=\"end_tag\" offset=\"4\"/>"},
       {u"<r/><", false, u"<unterminated_tag_syntax type=\"tag\" offset=\"4\"/>"},
       {u"<r/><!-- x", false, u"<unterminated_tag_syntax type=\"comment\" offset=\"4\"/>"},
-      {u"<r/><![CDATA[x", false,
-       u"<unterminated_tag_syntax type=\"cdata_section\" offset=\"4\"/>"},
+      {u"<r/><![CDATA[x", false, u"<unterminated_tag_syntax type=\"cdata_section\" offset=\"4\"/>"},
       {u"<r/><?pi", false,
        u"<unterminated_tag_syntax type=\"processing_instruction\" offset=\"4\"/>"},
-      {u"<r/><!DOCTYPE", false,
-       u"<unterminated_tag_syntax type=\"document_type\" offset=\"4\"/>"},
+      {u"<r/><!DOCTYPE", false, u"<unterminated_tag_syntax type=\"document_type\" offset=\"4\"/>"},
       {u"<a><b>", false,
        u"<unended_start_tag tagname=\"b\" offset=\"3\" offset2=\"6\"/>"
        u"<unended_start_tag tagname=\"a\" offset=\"0\" offset2=\"6\"/><root_has_sibling/>"},
       {u"<a></A>", false,
-       u"<lone_end_tag tagname=\"A\" offset=\"3\"/><unended_start_tag tagname=\"a\" offset=\"0\" offset2=\"7\"/>"},
+       u"<lone_end_tag tagname=\"A\" offset=\"3\"/><unended_start_tag tagname=\"a\" offset=\"0\" "
+       u"offset2=\"7\"/>"},
   };
   for (const RepairCase& c : cases) {
     XmlDocument doc;
@@ -316,8 +349,12 @@ TEST(XmlDocumentFlags, CaseAndWhitespaceFlags) {
   EXPECT_EQ(U8(doc.AttributeValue(u"id")), "5");
   ASSERT_TRUE(doc.FindChildElement(u"item"));
   EXPECT_EQ(U8(doc.ChildElementText()), "a  b");
+  EXPECT_EQ(U8(Text(doc.ChildElementTextView())), "a  b");
   doc.SetDocumentFlags(XmlDocument::kFlagIgnoreCase | XmlDocument::kFlagCollapseWhitespace);
   EXPECT_EQ(U8(doc.ChildElementText()), "a b");
+  EXPECT_EQ(U8(Text(doc.ChildElementTextView())), "a b");
+  EXPECT_EQ(U8(doc.DocumentText()), "<Root ID=\" 5 \"><Item>  a  b \n</ITEM></root>")
+      << "collapsing works on a copy";
   // Past an identical non-ASCII character names compare exactly.
   doc.SetText(u"<\u00E9a/>");
   EXPECT_FALSE(doc.FindElement(u"\u00E9A"));

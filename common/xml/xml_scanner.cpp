@@ -203,8 +203,7 @@ bool NameMatchesIgnoringCase(TextView callerName, TextView tagName) {
     }
     if (exact || FoldAsciiUpper(a) != FoldAsciiUpper(b)) return false;
   }
-  return callerName.size() == tagName.size() ||
-         IsClass(callerName[tagName.size()], kNameDelimiter);
+  return callerName.size() == tagName.size() || IsClass(callerName[tagName.size()], kNameDelimiter);
 }
 
 namespace {
@@ -227,7 +226,8 @@ std::uint32_t ReferenceValue(TextView folded, TextView original) {
   if (hex) i = 2;
   if (i >= folded.size()) return 0;
   for (; i < folded.size(); ++i) {
-    const int d = hex ? HexValue(folded[i]) : (folded[i] >= u'0' && folded[i] <= u'9' ? folded[i] - u'0' : -1);
+    const int d = hex ? HexValue(folded[i])
+                      : (folded[i] >= u'0' && folded[i] <= u'9' ? folded[i] - u'0' : -1);
     if (d < 0) return 0;
     value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
     if (value > 0x10FFFF) return 0;
@@ -239,16 +239,15 @@ std::uint32_t ReferenceValue(TextView folded, TextView original) {
 
 }  // namespace
 
-void AppendDecoded(TextView raw, Text& out) {
-  out.reserve(out.size() + raw.size());
+std::size_t DecodeReferences(TextView raw, char16_t* out) {
+  char16_t* const begin = out;
   std::size_t i = 0;
   while (i < raw.size()) {
-    const std::size_t amp = raw.find(u'&', i);
-    if (amp == TextView::npos) {
-      out.append(raw.substr(i));
-      return;
-    }
-    out.append(raw.substr(i, amp - i));
+    std::size_t amp = i;
+    while (amp < raw.size() && raw[amp] != u'&') ++amp;
+    std::char_traits<char16_t>::copy(out, raw.data() + i, amp - i);
+    out += amp - i;
+    if (amp == raw.size()) break;
     char16_t folded[kMaxReferenceRead];
     std::size_t len = 0;
     bool terminated = false;
@@ -266,41 +265,74 @@ void AppendDecoded(TextView raw, Text& out) {
     std::uint32_t cp = 0;
     if (terminated) cp = ReferenceValue(TextView(folded, len), raw.substr(amp + 1, len));
     if (cp == 0) {
-      out.push_back(u'&');
+      *out++ = u'&';
       i = amp + 1;
       continue;
     }
+    // A reference takes at least four characters ("&lt;") and gives one, or
+    // two for a code point above 0xFFFF, which takes at least nine.
     if (cp > 0xFFFF) {
       cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+      *out++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     } else {
-      out.push_back(static_cast<char16_t>(cp));
+      *out++ = static_cast<char16_t>(cp);
     }
     i = amp + 1 + len + 1;
   }
+  return static_cast<std::size_t>(out - begin);
 }
 
-void ApplyWhitespaceFlags(Text& value, std::int32_t documentFlags) {
-  const bool collapse = (documentFlags & XmlDocument::kFlagCollapseWhitespace) != 0;
-  if (!collapse && !(documentFlags & XmlDocument::kFlagTrimWhitespace)) return;
-  std::size_t begin = 0, end = value.size();
-  while (begin < end && IsWs(value[begin])) ++begin;
-  while (end > begin && IsWs(value[end - 1])) --end;
-  if (!collapse) {
-    value = value.substr(begin, end - begin);
-    return;
-  }
-  Text out;
-  out.reserve(end - begin);
-  for (std::size_t i = begin; i < end; ++i) {
-    if (IsWs(value[i])) {
-      if (out.back() != u' ') out.push_back(u' ');
-    } else {
-      out.push_back(value[i]);
+std::size_t DecodeContent(TextView content, char16_t* out) {
+  if (content.find(u'<') == TextView::npos) return DecodeReferences(content, out);
+  std::size_t written = 0;
+  NodeScanner scanner(content, nullptr);
+  for (std::size_t pos = 0;;) {
+    const Node node = scanner.Next(pos);
+    if (node.kind == kNodeEndOfText) break;
+    pos = node.start + node.length;
+    if (node.kind == kNodeText) {
+      written += DecodeReferences(content.substr(node.start, node.length), out + written);
+    } else if (node.kind == kNodeCdata && node.length >= 12) {
+      // Between "<![CDATA[" and "]]>".
+      std::char_traits<char16_t>::copy(out + written, content.data() + node.start + 9,
+                                       node.length - 12);
+      written += node.length - 12;
     }
   }
-  value.swap(out);
+  return written;
+}
+
+bool HasWhitespaceFlags(std::int32_t documentFlags) {
+  return (documentFlags &
+          (XmlDocument::kFlagTrimWhitespace | XmlDocument::kFlagCollapseWhitespace)) != 0;
+}
+
+TextView ApplyWhitespaceFlags(char16_t* data, std::size_t length, std::int32_t documentFlags) {
+  if (!HasWhitespaceFlags(documentFlags)) return TextView(data, length);
+  std::size_t begin = 0, end = length;
+  while (begin < end && IsWs(data[begin])) ++begin;
+  while (end > begin && IsWs(data[end - 1])) --end;
+  if (!(documentFlags & XmlDocument::kFlagCollapseWhitespace))
+    return TextView(data + begin, end - begin);
+  // Each run of whitespace becomes one space, written over the text itself.
+  std::size_t out = begin;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (!IsWs(data[i])) {
+      data[out++] = data[i];
+    } else if (data[out - 1] != u' ') {
+      data[out++] = u' ';
+    }
+  }
+  return TextView(data + begin, out - begin);
+}
+
+Text DecodedValue(TextView raw, std::int32_t documentFlags) {
+  Text out(raw.size(), u'\0');
+  out.resize(DecodeReferences(raw, &out[0]));
+  if (HasWhitespaceFlags(documentFlags))
+    out = Text(ApplyWhitespaceFlags(&out[0], out.size(), documentFlags));
+  return out;
 }
 
 }  // namespace xml

@@ -28,7 +28,7 @@ struct Node {
   int kind = kNodeEndOfText;
   std::size_t start = 0;
   std::size_t length = 0;
-  bool empty = false;  // start tag ending in "/>"
+  bool empty = false;          // start tag ending in "/>"
   std::size_t nameLength = 0;  // start tags only: NameLengthAt(text, start + 1)
 };
 
@@ -85,10 +85,25 @@ bool NextRawAttribute(TextView text, std::size_t& pos, TextView& name, TextView&
 bool FindRawAttribute(TextView text, std::size_t pos, TextView name, bool ignoreCase,
                       TextView& value);
 
-// Decodes character references; trims (and collapses) whitespace when the
-// document flags ask for it.
-void AppendDecoded(TextView raw, Text& out);
-void ApplyWhitespaceFlags(Text& value, std::int32_t documentFlags);
+// Decodes the character references of `raw` into `out`, which must have
+// room for raw.size() characters: a decoded text is never longer than the
+// text it came from. Returns the number of characters written.
+std::size_t DecodeReferences(TextView raw, char16_t* out);
+
+// Text content as it reads: the decoded text nodes and the raw CDATA
+// sections of `content`, in order, with all other markup left out. Writes at
+// most content.size() characters to `out` and returns how many it wrote.
+std::size_t DecodeContent(TextView content, char16_t* out);
+
+// Trims (and collapses) whitespace as the document flags ask: in place in
+// `data`, returning the part that remains.
+TextView ApplyWhitespaceFlags(char16_t* data, std::size_t length, std::int32_t documentFlags);
+// True when the flags ask for any whitespace handling.
+bool HasWhitespaceFlags(std::int32_t documentFlags);
+
+// An attribute value as it reads: `raw` decoded, with the whitespace flags
+// applied.
+Text DecodedValue(TextView raw, std::int32_t documentFlags);
 
 // Code point of a named character reference (case of `name` ignored when
 // no entry of the exact case exists), 0 when unknown.
