@@ -70,7 +70,7 @@ std::int64_t ChannelColumn::NowMs() const {
 void ChannelColumn::ShowChannelList() {
   window_.ShowListLoadingPicture(false);
   if (CControlUI* retry = pm_.FindControl(u"listloadgifbk")) retry->SetVisible(false);
-  if (services_.catalog->catalogResult() == 0) {
+  if (services_.catalog->catalogResult() == kCatalogueEmpty) {
     // Start the countdown.
     if (CControlUI* layout = pm_.FindControl(u"listlayout")) layout->SetVisible(false);
     if (CControlUI* load = pm_.FindControl(u"listload")) load->SetVisible(true);

@@ -83,7 +83,7 @@ void ZORVPlayerWnd::StartUsageReporter() {
 void ZORVPlayerWnd::StartService() {
   ServiceCatalog& catalog = *services_.catalog;
   catalog.Init(target_.get(), WM_CATALOGUE_READY, ReadServerList(*services_.settings));
-  if (reporter_ && catalog.catalogResult() != 0) reporter_->RecordServerReached();
+  if (reporter_ && catalog.catalogResult() != kCatalogueEmpty) reporter_->RecordServerReached();
 }
 
 std::unique_ptr<PlayerHost> ZORVPlayerWnd::MakePlayerHost() {

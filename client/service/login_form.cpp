@@ -13,7 +13,6 @@ namespace kavrel {
 namespace {
 
 constexpr char16_t kUserInfoKey[] = u"UserInfo";
-constexpr int kNeedsDeviceAuthStatus = -6;
 
 // The next field of `value` from `pos`: the text before the next separator.
 // False when no separator follows; `pos` then stays.
@@ -70,7 +69,8 @@ SignInResult LoginForm::SignIn(int tab, const Text& userId, const Text& password
   const int status = tab == kAppTab ? session_.LoginApp(userId, password, error)
                                     : session_.LoginStore(userId, password, error);
   if (status == kLoginOk) return Done(tab == kAppTab ? kAppTab : kStoreTab, saveCredentials_, userId, password);
-  if (status == kNeedsDeviceAuthStatus && tab != kAppTab) return {SignInOutcome::kNeedsDeviceAuth, Text()};
+  if (status == kLoginNeedsDeviceAuth && tab != kAppTab)
+    return {SignInOutcome::kNeedsDeviceAuth, Text()};
   return {SignInOutcome::kShowError, error};
 }
 

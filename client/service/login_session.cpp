@@ -55,16 +55,26 @@ std::int64_t SystemUtcSeconds() { return static_cast<std::int64_t>(std::time(nul
 
 const char16_t* LoginStatusKey(int status) {
   switch (status) {
-    case -8: return u"LOGIN_NETWORK_ERROR";
-    case -7: return u"LOGIN_INVALIDPARAM";
-    case -6: return u"LOGIN_NEED_AUTH";
-    case -5: return u"LOGIN_UUID_NEEDUPDATE";
-    case -4: return u"LOGIN_USER_BLACKLIST";
-    case -3: return u"LOGIN_AUTH_FAIL";
-    case -2: return u"LOGIN_REPEAT";
-    case -1: return u"LOGIN_PSW_ERROR";
-    case 1: return u"LOGIN_OK";
-    default: return u"LOGIN_SERVICE_ERROR";  // 0, and statuses the service never sends
+    case kLoginNoAnswer:
+      return u"LOGIN_NETWORK_ERROR";
+    case kLoginBadParameters:
+      return u"LOGIN_INVALIDPARAM";
+    case kLoginNeedsDeviceAuth:
+      return u"LOGIN_NEED_AUTH";
+    case kLoginRenewUuid:
+      return u"LOGIN_UUID_NEEDUPDATE";
+    case kLoginBlacklisted:
+      return u"LOGIN_USER_BLACKLIST";
+    case kLoginAuthFailed:
+      return u"LOGIN_AUTH_FAIL";
+    case kLoginElsewhere:
+      return u"LOGIN_REPEAT";
+    case kLoginWrongPassword:
+      return u"LOGIN_PSW_ERROR";
+    case kLoginOk:
+      return u"LOGIN_OK";
+    default:
+      return u"LOGIN_SERVICE_ERROR";  // kLoginServiceError, and statuses never sent
   }
 }
 
@@ -248,7 +258,7 @@ bool LoginSession::Logout(Text& error) {
   if (doc.FindElement() && doc.FindChildElement(u"status"))
     logoutStatus = ReadDecimalInt32(doc.ChildElementTextView());
   switch (logoutStatus) {
-    case 1:
+    case kLogoutOk:
       error = LookupText(u"LOGIN_LOGOUT_OK");
       signedIn = false;
       loginType.clear();
@@ -256,10 +266,10 @@ bool LoginSession::Logout(Text& error) {
       password.clear();
       settings_.WriteValue(kLoginCodeKey, Text(), ValueCoding::Plain);
       return true;
-    case 0:
+    case kLogoutFailed:
       error = LookupText(u"LOGIN_NETWORK_ERROR");
       return false;
-    case -1:
+    case kLogoutBadParameters:
       error = LookupText(u"LOGIN_ARGUMENT_ERROR");
       return false;
     default:

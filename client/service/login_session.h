@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "client/service/service_status.h"
 #include "common/platform/text.h"
 
 namespace kavrel {
@@ -22,13 +23,6 @@ namespace kavrel {
 class MessageTarget;
 class ServiceCatalog;
 class SettingsFile;
-
-// Login statuses of the service (and -8 for no answer).
-constexpr int kLoginNoAnswer = -8;
-constexpr int kLoginRenewUuid = -5;
-constexpr int kLoginOk = 1;
-// Pulse status while the pulse has no answer.
-constexpr int kPulseNoAnswer = 3;
 
 // The text key reported for a login status; statuses the service does not
 // define are reported as a service error.

@@ -126,9 +126,9 @@ PlayDecision DecidePlay(ServiceCatalog& catalog, LoginSession& session, const Te
   decision.remainingTime = fee.time;
 
   switch (fee.status) {
-    case 2:
-    case 3:
-    case 5:
+    case kFeeNotBought:
+    case kFeeNoRight:
+    case kFeePeriodOver:
       decision.outcome = PlayOutcome::kRefused;
       decision.message = ChannelInvalidText(channel);
       return decision;
@@ -136,7 +136,7 @@ PlayDecision DecidePlay(ServiceCatalog& catalog, LoginSession& session, const Te
       decision.outcome = PlayOutcome::kDeclined;
       return decision;
     default:
-      break;  // 1, and any status the service does not define, play
+      break;  // kFeeMayWatch, and any status the service does not define, play
   }
 
   decision.streamAddress = DecodeStreamAddress(fee.url);
@@ -170,7 +170,7 @@ PulseDecision SessionPulse::Run(const Text& playingChannelKey) {
   Text error;
   decision.status = session_.Pulse(error);
   switch (decision.status) {
-    case 0: {
+    case kPulseOk: {
       failures_ = 0;
       if (playingChannelKey.empty()) break;
       ChannelRecord channel = catalog_.FindChannel(playingChannelKey);
@@ -184,7 +184,7 @@ PulseDecision SessionPulse::Run(const Text& playingChannelKey) {
       decision.balloon = warnings_.Balloon(channel->key, session_.PulseTime());
       break;
     }
-    case 1: {
+    case kPulseFailing: {
       ++failures_;
       const int limit = session_.OutRule() > 0 ? session_.OutRule() : 1;
       if (failures_ >= limit) {

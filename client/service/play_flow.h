@@ -32,18 +32,13 @@
 #include <set>
 
 #include "client/service/service_catalog.h"
+#include "client/service/service_status.h"
 #include "common/platform/clock.h"
 #include "common/platform/text.h"
 
 namespace kavrel {
 
 class LoginSession;
-
-// Fee check statuses that the flow treats apart; 2, 3 and 5 refuse with a
-// message, 4 without one, and any other number lets the channel play.
-constexpr int kFeeMayWatch = 1;
-constexpr int kFeeStatusMissing = 3;  // also the status of an answer without one
-constexpr int kFeeSilentRefusal = 4;
 
 // A paid period that ends within this many milliseconds is warned about.
 constexpr std::int64_t kExpiryWarningWindowMs = 7LL * 24 * 3600 * 1000;

@@ -97,7 +97,7 @@ void BM_CatalogueLoad2000Channels(benchmark::State& state) {
   http.Answer(Text(kServer) + u"/pcTv.action", body);
   ServiceCatalog catalog(settings.file());
   catalog.Init(nullptr, 0, {kServer});  // the handshake, once
-  if (catalog.catalogResult() != 1) {
+  if (catalog.catalogResult() != kCatalogueLoaded) {
     state.SkipWithError("the catalogue did not load");
     return;
   }

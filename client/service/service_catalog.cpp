@@ -18,9 +18,6 @@ namespace kavrel {
 namespace {
 
 constexpr unsigned kAckModulus = 255;
-constexpr int kAuthorised = 1;
-constexpr int kRefused = 2;
-
 unsigned TickSeededRandom() {
   const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::steady_clock::now().time_since_epoch())
@@ -80,8 +77,8 @@ bool ServiceCatalog::AuthorizeDevice() {
   Text url;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!uuid_.empty() && authResult_ == kAuthorised) return true;
-    if (uuid_.empty() && authResult_ == kRefused) return false;
+    if (!uuid_.empty() && authResult_ == kDeviceAuthorised) return true;
+    if (uuid_.empty() && authResult_ == kDeviceRefused) return false;
     server = SelectServerLocked();
     if (server.empty()) return false;  // no server to ask
     const unsigned b = ackSource_() % kAckModulus;
@@ -102,7 +99,7 @@ bool ServiceCatalog::AuthorizeDevice() {
     if (doc.FindChildElement(u"result")) authResult_ = ReadDecimalInt32(doc.ChildElementTextView());
     if (doc.FindChildElement(u"uuid")) uuid_ = doc.ChildElementTextView();
   }
-  return authResult_ == kAuthorised;
+  return authResult_ == kDeviceAuthorised;
 }
 
 namespace {

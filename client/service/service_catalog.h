@@ -25,6 +25,7 @@
 #include <optional>
 #include <vector>
 
+#include "client/service/service_status.h"
 #include "common/platform/background_worker.h"
 #include "common/platform/text.h"
 

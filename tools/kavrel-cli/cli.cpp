@@ -440,13 +440,13 @@ bool Connect(Context& c, Reach reach) {
   auto reached = [&] {
     if (catalog.currentServer().empty()) return false;
     if (reach == Reach::kServer) return true;
-    if (catalog.authResult() != 1 || catalog.uuid().empty()) return false;
-    return reach == Reach::kDevice || catalog.catalogResult() == 1;
+    if (catalog.authResult() != kDeviceAuthorised || catalog.uuid().empty()) return false;
+    return reach == Reach::kDevice || catalog.catalogResult() == kCatalogueLoaded;
   };
   // A well-formed catalogue without channels is a catalogue all the same.
   auto reachedEmptyCatalogue = [&] {
     return reach == Reach::kCatalogue && !catalog.currentServer().empty() &&
-           catalog.authResult() == 1 && !catalog.uuid().empty() &&
+           catalog.authResult() == kDeviceAuthorised && !catalog.uuid().empty() &&
            AnsweredDocument(c, "pcTv.action", u"groups");
   };
   catalog.Init(nullptr, 0, servers);
@@ -462,9 +462,9 @@ bool Connect(Context& c, Reach reach) {
   }
   if (catalog.currentServer().empty())
     Fail(c, Localised(u"LOGIN_NETWORK_ERROR"));
-  else if (catalog.authResult() == 2)
+  else if (catalog.authResult() == kDeviceRefused)
     Fail(c, Localised(u"LOGIN_AUTH_FAIL"));  // the service refuses this device
-  else if ((catalog.authResult() != 1 || catalog.uuid().empty()) &&
+  else if ((catalog.authResult() != kDeviceAuthorised || catalog.uuid().empty()) &&
            !AnsweredUnreadably(c, "pcAuth.action"))
     Fail(c, Localised(u"LOGIN_SERVICE_ERROR"));  // the handshake was refused
   else
