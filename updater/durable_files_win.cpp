@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <utility>
 #include <vector>
 
 #include "common/platform/win32/unique_handle.h"
@@ -154,8 +155,8 @@ bool JournalFile::Remove() {
 }
 
 void JournalFile::Close() {
-  if (IsOpen()) CloseHandle(AsHandle(handle_));
-  handle_ = -1;
+  // The portable class keeps the handle as a number; the owner closes it.
+  FileHandle(AsHandle(std::exchange(handle_, -1))).Close();
   path_.clear();
 }
 

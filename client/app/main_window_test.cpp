@@ -4,10 +4,9 @@
 // closing.
 #include "client/app/main_window.h"
 
-#include <windows.h>
-#include <ole2.h>
-
 #include <gtest/gtest.h>
+#include <ole2.h>
+#include <windows.h>
 
 #include <chrono>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "client/app/testing/recording_player.h"
 #include "client/messages/client_messages.h"
 #include "common/platform/testing/fake_effects.h"
+#include "common/platform/win32/com_apartment.h"
 #include "common/text/text_table.h"
 #include "ui/testing/window_driver.h"
 
@@ -49,7 +49,8 @@ class TestMainWindow : public ZORVPlayerWnd {
     EndSplashAndShow();
   }
   std::unique_ptr<PlayerHost> MakePlayerHost() override {
-    auto host = std::make_unique<PlayerHost>(*services_.session, *services_.catalog, kRecordingPlayerClsid);
+    auto host =
+        std::make_unique<PlayerHost>(*services_.session, *services_.catalog, kRecordingPlayerClsid);
     host->SetSleeper([](unsigned) {});
     return host;
   }
@@ -62,19 +63,10 @@ bool TakeQuit() {
   return ::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
 }
 
-// OLE for the test's thread, before the stand-in player registers its class.
-struct OleScope {
-  OleScope() { ok = SUCCEEDED(::OleInitialize(nullptr)); }
-  ~OleScope() {
-    if (ok) ::OleUninitialize();
-  }
-  bool ok;
-};
-
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(ole.ok);
+    ASSERT_TRUE(ole.Entered());
     ASSERT_TRUE(playerClass.Registered());
     programFolder_ = fs::temp_directory_path() /
                      ("kavrel_main_window_" +
@@ -94,9 +86,11 @@ class MainWindowTest : public ::testing::Test {
   void PutProgram(const char* name) { std::ofstream(programFolder_ / name) << "MZ"; }
 
   void Create() {
-    window = std::make_unique<TestMainWindow>(MainWindowServices{
-        &service.catalog(), &service.session(), &service.settings(), fakes.AsEffects(), ProgramFolder()});
-    ASSERT_NE(window->Create(nullptr, kMainWindowName, WS_OVERLAPPEDWINDOW, WS_EX_WINDOWEDGE), nullptr);
+    window = std::make_unique<TestMainWindow>(
+        MainWindowServices{&service.catalog(), &service.session(), &service.settings(),
+                           fakes.AsEffects(), ProgramFolder()});
+    ASSERT_NE(window->Create(nullptr, kMainWindowName, WS_OVERLAPPEDWINDOW, WS_EX_WINDOWEDGE),
+              nullptr);
     driver = std::make_unique<WindowDriver>(*window, window->PaintManager());
     WindowDriver::RunUntilIdle();
   }
@@ -116,7 +110,8 @@ class MainWindowTest : public ::testing::Test {
     EXPECT_EQ(close.Width(), 26);
     // Every command shown lies wholly beside the account buttons.
     const UiRect commands = driver->Find(u"captionleft")->GetPos();
-    for (const char16_t* name : {u"wndtitle", u"homebtn", u"appbtn", u"queryuser", u"feedbtn", u"upgradebtn"}) {
+    for (const char16_t* name :
+         {u"wndtitle", u"homebtn", u"appbtn", u"queryuser", u"feedbtn", u"upgradebtn"}) {
       if (!driver->IsShown(name)) continue;
       EXPECT_LE(driver->Find(name)->GetPos().right, commands.right) << TextToUtf8(name);
     }
@@ -131,7 +126,8 @@ class MainWindowTest : public ::testing::Test {
     return quit && !::IsWindow(*window);
   }
 
-  OleScope ole;
+  // OLE for the test's thread, before the stand-in player registers its class.
+  ComApartment ole{ComApartment::Kind::Ole};
   FakeService service;
   RecordingPlayerLog playerLog;
   RecordingPlayerClass playerClass{playerLog};
@@ -167,12 +163,16 @@ TEST_F(MainWindowTest, CreationMarksTheWindowAddsTheTrayIconAndShowsTheCatalogue
 
 TEST_F(MainWindowTest, TheLayoutFollowsTheWindowAtTwoSizesAndInCompactMode) {
   Create();
-  struct Case { int cx, cy; };
+  struct Case {
+    int cx, cy;
+  };
   for (Case c : {Case{936, 529}, Case{1200, 800}}) {
     SetSize(c.cx, c.cy);
     MainLayout expected = ComputeMainLayout(window->Layout(), c.cx + 1, c.cy + 1);
-    for (const char16_t* name : {u"captionbar", u"listcontrol", u"infolayout", u"channellist", u"guidetab", u"iewnd"})
-      EXPECT_EQ(driver->Find(name)->GetPos(), expected.Of(name)) << TextToUtf8(name) << " at " << c.cx;
+    for (const char16_t* name :
+         {u"captionbar", u"listcontrol", u"infolayout", u"channellist", u"guidetab", u"iewnd"})
+      EXPECT_EQ(driver->Find(name)->GetPos(), expected.Of(name))
+          << TextToUtf8(name) << " at " << c.cx;
     ExpectWindowButtonsAtTheRightEdge();
     EXPECT_TRUE(driver->IsShown(u"upgradebtn")) << "every command fits at " << c.cx;
     RECT player;
@@ -193,7 +193,8 @@ TEST_F(MainWindowTest, TheLayoutFollowsTheWindowAtTwoSizesAndInCompactMode) {
   EXPECT_FALSE(driver->IsShown(u"cutbtn"));
   EXPECT_TRUE(driver->IsShown(u"showbtn"));
   EXPECT_EQ(window->PaintManager().GetMinInfo(), (UiSize{595, 529}));
-  EXPECT_EQ(driver->Find(u"listcontrol")->GetPos(), ComputeMainLayout(window->Layout(), 660, 601).Of(u"listcontrol"));
+  EXPECT_EQ(driver->Find(u"listcontrol")->GetPos(),
+            ComputeMainLayout(window->Layout(), 660, 601).Of(u"listcontrol"));
 
   ASSERT_TRUE(driver->Click(u"showbtn"));
   EXPECT_EQ(Size(), (UiSize{1000, 600}));
@@ -226,7 +227,9 @@ TEST_F(MainWindowTest, TheCaptionDragsOverPlainControlsOnlyAndTheEdgesSize) {
   Create();
   RECT rc;
   ::GetWindowRect(*window, &rc);
-  auto hit = [&](int x, int y) { return window->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(rc.left + x, rc.top + y)); };
+  auto hit = [&](int x, int y) {
+    return window->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(rc.left + x, rc.top + y));
+  };
   auto centre = [&](const char16_t* name) {
     UiRect r = driver->Find(name)->GetPos();
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -316,7 +319,8 @@ TEST_F(MainWindowTest, ThePresentUpdaterIsStartedWithTheClientsNameAndTheClientC
   EXPECT_EQ(fakes.processes.started[0].program, ProgramFolder() + u"Renewick.exe");
   EXPECT_EQ(fakes.processes.started[0].commandLine, u"kavrel.exe");
   EXPECT_TRUE(RunUntilClosed());
-  EXPECT_EQ(fakes.processes.started.size(), 1u) << "closing for the updater starts no Advertise.exe";
+  EXPECT_EQ(fakes.processes.started.size(), 1u)
+      << "closing for the updater starts no Advertise.exe";
 }
 
 TEST_F(MainWindowTest, AnUpdaterThatCannotStartLeavesTheClientRunning) {
@@ -372,7 +376,8 @@ TEST_F(MainWindowTest, TheFeedbackMailCarriesTheSubjectAndNeedsAnAddress) {
   service.settings().WriteValue(kFeedbackMailKey, u"care@kavrel.test", ValueCoding::Plain);
   ASSERT_TRUE(driver->Click(u"feedbtn"));
   ASSERT_EQ(fakes.shell.opened.size(), 1u);
-  EXPECT_EQ(fakes.shell.opened[0].target, u"mailto:care@kavrel.test?subject=" + Lookup(u"WND_BUT_FEEDSUBJECT"));
+  EXPECT_EQ(fakes.shell.opened[0].target,
+            u"mailto:care@kavrel.test?subject=" + Lookup(u"WND_BUT_FEEDSUBJECT"));
 }
 
 TEST_F(MainWindowTest, TheRenewalPageOpensEvenWithoutAnAddress) {
@@ -423,7 +428,8 @@ TEST_F(MainWindowTest, ClosingRemovesTheTrayIconLogsOutAndStartsAdvertise) {
   service.http.ClearRecords();
   ASSERT_TRUE(driver->Click(u"closebtn"));
   EXPECT_TRUE(RunUntilClosed());
-  EXPECT_EQ(service.http.RequestedUrls(service.Url(u"pcUserLogout.action")).size(), 1u) << "the viewer is logged out";
+  EXPECT_EQ(service.http.RequestedUrls(service.Url(u"pcUserLogout.action")).size(), 1u)
+      << "the viewer is logged out";
   EXPECT_FALSE(window->Tray().Shown());
   EXPECT_EQ(fakes.tray.CallsOf(TrayCommand::Delete).size(), 1u);
   ASSERT_EQ(fakes.processes.started.size(), 1u);
@@ -440,9 +446,11 @@ TEST_F(MainWindowTest, ClosingWithoutAdvertiseStartsNothing) {
 // The program does not enter its message loop for a refused main window.
 TEST_F(MainWindowTest, AMissingSkinShowsItsMessageAndRefusesTheWindow) {
   CControlManagerUI::SetResourcePath(ProgramFolder());
-  window = std::make_unique<TestMainWindow>(MainWindowServices{
-      &service.catalog(), &service.session(), &service.settings(), fakes.AsEffects(), ProgramFolder()});
-  EXPECT_EQ(window->Create(nullptr, kMainWindowName, WS_OVERLAPPEDWINDOW, WS_EX_WINDOWEDGE), nullptr);
+  window = std::make_unique<TestMainWindow>(
+      MainWindowServices{&service.catalog(), &service.session(), &service.settings(),
+                         fakes.AsEffects(), ProgramFolder()});
+  EXPECT_EQ(window->Create(nullptr, kMainWindowName, WS_OVERLAPPEDWINDOW, WS_EX_WINDOWEDGE),
+            nullptr);
   EXPECT_EQ(fakes.messageBoxes.Texts(), std::vector<Text>{Lookup(u"LOGIN_DLG_XMLFAIL")});
   EXPECT_FALSE(::IsWindow(*window));
   EXPECT_TRUE(fakes.tray.calls.empty());
@@ -455,7 +463,8 @@ TEST_F(MainWindowTest, WithoutALanguageFileTheWindowRunsWithEmptyTexts) {
   wchar_t title[8] = {L'x'};
   ::GetWindowTextW(*window, title, 8);
   EXPECT_EQ(FromWide(title), u"");
-  EXPECT_TRUE(fakes.tray.CallsOf(TrayCommand::Add).size() == 1u) << "an empty tooltip is still an icon";
+  EXPECT_TRUE(fakes.tray.CallsOf(TrayCommand::Add).size() == 1u)
+      << "an empty tooltip is still an icon";
   // Without the updater's caption text no window is taken for the updater.
   fakes.instances.windowsByCaption[u""] = 0x555;
   TextTable::Instance().UseFile(ProgramFolder() + u"no-language.xml");

@@ -8,6 +8,7 @@
 #include "client/service/login_session.h"
 #include "client/service/service_catalog.h"
 #include "common/platform/program_folder.h"
+#include "common/platform/win32/com_apartment.h"
 #include "common/text/text_table.h"
 #include "updater/file_replacement.h"
 
@@ -59,12 +60,14 @@ int RunClient(HINSTANCE instance, const Effects& effects) {
   INITCOMMONCONTROLSEX controls{sizeof(controls), 0xFF};
   ::InitCommonControlsEx(&controls);
   // The hosted player and web views need OLE on this thread.
-  if (FAILED(::OleInitialize(nullptr))) return 0;
+  const ComApartment ole(ComApartment::Kind::Ole);
+  if (!ole.Entered()) return 0;
 
   // The window object lives for the process: other parts post to it until
   // the end.
-  auto* window = new ZORVPlayerWnd(MainWindowServices{&ServiceCatalog::Instance(), &LoginSession::Instance(),
-                                                      &SettingsFile::Instance(), effects, programFolder});
+  auto* window =
+      new ZORVPlayerWnd(MainWindowServices{&ServiceCatalog::Instance(), &LoginSession::Instance(),
+                                           &SettingsFile::Instance(), effects, programFolder});
   HWND created = window->Create(nullptr, kMainWindowName, WS_OVERLAPPEDWINDOW, WS_EX_WINDOWEDGE);
   if (created) {
     window->CenterWindow();
@@ -73,7 +76,6 @@ int RunClient(HINSTANCE instance, const Effects& effects) {
     CPaintManagerUI::MessageLoop();
   }
   window->ReleaseOwnedParts();
-  ::OleUninitialize();
   return 0;
 }
 

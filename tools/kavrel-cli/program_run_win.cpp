@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "common/platform/files.h"
+#include "common/platform/win32/unique_handle.h"
 #include "tools/kavrel-cli/program_run.h"
 
 namespace kavrel {
@@ -26,10 +27,10 @@ Text Quoted(const Text& arg) {
   return q + u"\"";
 }
 
-HANDLE InheritableFile(const Text& path) {
+FileHandle InheritableFile(const Text& path) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  return CreateFileW(AsWide(path), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  return FileHandle(CreateFileW(AsWide(path), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // The console's text mode writes "\r\n"; the tests compare "\n".
@@ -50,29 +51,28 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
   for (const std::string& a : arguments) commandLine += u" " + Quoted(Utf8ToText(a));
 
   ProgramOutcome outcome;
-  HANDLE out = InheritableFile(outPath), err = InheritableFile(errPath);
-  if (out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE) {
+  {
+    // Closed before the files are read back.
+    const FileHandle out = InheritableFile(outPath), err = InheritableFile(errPath);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nullptr;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
+    startup.hStdOutput = out.Get();
+    startup.hStdError = err.Get();
     PROCESS_INFORMATION info{};
-    if (CreateProcessW(AsWide(path), AsWide(commandLine), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &startup, &info)) {
+    if (out && err &&
+        CreateProcessW(AsWide(path), AsWide(commandLine), nullptr, nullptr, TRUE, 0, nullptr,
+                       nullptr, &startup, &info)) {
+      const ProcessHandles child(info);
       DWORD code = 0;
-      if (WaitForSingleObject(info.hProcess, kRunLimitMs) == WAIT_OBJECT_0 &&
-          GetExitCodeProcess(info.hProcess, &code))
+      if (WaitForSingleObject(child.process.Get(), kRunLimitMs) == WAIT_OBJECT_0 &&
+          GetExitCodeProcess(child.process.Get(), &code))
         outcome.status = static_cast<int>(code);
       else
-        TerminateProcess(info.hProcess, 255);
-      CloseHandle(info.hThread);
-      CloseHandle(info.hProcess);
+        TerminateProcess(child.process.Get(), 255);
     }
   }
-  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
-  if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
   ReadFileBytes(outPath, outcome.out);
   ReadFileBytes(errPath, outcome.err);
   outcome.out = WithoutCarriageReturns(outcome.out);

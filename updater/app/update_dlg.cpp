@@ -38,6 +38,13 @@ void JoinIfEnded(std::thread& thread, bool ended) {
     thread.detach();
 }
 
+// The program's icon at the system's size for one use (big or small).
+IconHandle ProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
+  return IconHandle(static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME),
+                                                    IMAGE_ICON, ::GetSystemMetrics(widthMetric),
+                                                    ::GetSystemMetrics(heightMetric), 0)));
+}
+
 }  // namespace
 
 CUpdateDlg::CUpdateDlg(CUpdateConfig& config, Text commandLine, Options options)
@@ -56,9 +63,6 @@ CUpdateDlg::~CUpdateDlg() {
   StopUpdateThread();
   if (replaceThread_.joinable()) replaceThread_.join();  // a replacement is never cut short
   if (versionThread_.joinable()) versionThread_.detach();
-  if (bigIcon_) ::DestroyIcon(bigIcon_);
-  if (smallIcon_) ::DestroyIcon(smallIcon_);
-  if (whiteBrush_) ::DeleteObject(whiteBrush_);
 }
 
 INT_PTR CUpdateDlg::DoModal(HINSTANCE instance, HWND owner) {
@@ -69,8 +73,8 @@ INT_PTR CUpdateDlg::DoModal(HINSTANCE instance, HWND owner) {
 
 HWND CUpdateDlg::Create(HINSTANCE instance, HWND owner) {
   modal_ = false;
-  HWND window = ::CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_UPDATE_DIALOG), owner, DialogProc,
-                                     reinterpret_cast<LPARAM>(this));
+  HWND window = ::CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_UPDATE_DIALOG), owner,
+                                     DialogProc, reinterpret_cast<LPARAM>(this));
   if (window) ::ShowWindow(window, SW_SHOWNORMAL);
   return window;
 }
@@ -114,7 +118,7 @@ INT_PTR CUpdateDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       OnPaint();
       return TRUE;
     case WM_QUERYDRAGICON:
-      return reinterpret_cast<INT_PTR>(bigIcon_);
+      return reinterpret_cast<INT_PTR>(bigIcon_.Get());
     case WM_CTLCOLORSTATIC:
       return OnControlColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_COMMAND:
@@ -136,15 +140,13 @@ void CUpdateDlg::OnInitDialog() {
     warning.owner = reinterpret_cast<NativeWindow>(hwnd_);
     options_.effects.messageBoxes->Show(warning);
   }
-  const HINSTANCE instance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
-  bigIcon_ = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
-                                             ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
-  smallIcon_ = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
-                                               ::GetSystemMetrics(SM_CXSMICON),
-                                               ::GetSystemMetrics(SM_CYSMICON), 0));
-  ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
-  ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
-  whiteBrush_ = ::CreateSolidBrush(RGB(255, 255, 255));
+  const HINSTANCE instance =
+      reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
+  bigIcon_ = ProgramIcon(instance, SM_CXICON, SM_CYICON);
+  smallIcon_ = ProgramIcon(instance, SM_CXSMICON, SM_CYSMICON);
+  ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.Get()));
+  ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.Get()));
+  whiteBrush_.Reset(::CreateSolidBrush(RGB(255, 255, 255)));
 
   DeletePendingFiles(config_.SettingsPath());
   flow_.Start(config_.installedVersion);
@@ -164,11 +166,11 @@ void CUpdateDlg::OnPaint() {
   if (::IsIconic(hwnd_)) {
     const int x = (client.right - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
     const int y = (client.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
-    ::DrawIcon(dc, x, y, bigIcon_);
+    ::DrawIcon(dc, x, y, bigIcon_.Get());
   } else {
     RECT panel = client;
     panel.bottom -= kBottomBandPixels;
-    if (panel.bottom > panel.top) ::FillRect(dc, &panel, whiteBrush_);
+    if (panel.bottom > panel.top) ::FillRect(dc, &panel, whiteBrush_.Get());
   }
   ::EndPaint(hwnd_, &paint);
 }
@@ -176,7 +178,7 @@ void CUpdateDlg::OnPaint() {
 INT_PTR CUpdateDlg::OnControlColour(HDC dc, HWND control) {
   if (!OnWhitePanel(::GetDlgCtrlID(control))) return FALSE;
   ::SetBkColor(dc, RGB(255, 255, 255));
-  return reinterpret_cast<INT_PTR>(whiteBrush_);
+  return reinterpret_cast<INT_PTR>(whiteBrush_.Get());
 }
 
 void CUpdateDlg::OnCommand(WPARAM wParam) {
@@ -198,11 +200,11 @@ void CUpdateDlg::OnUpdatePressed() {
   Show();
   if (!server || updateThread_.joinable()) return;
   workers_->plan = std::make_unique<CUpdateFiles>(config_);
-  updateThread_ = std::thread([workers = workers_, server = *server, &config = config_,
-                               reader = options_.reader] {
-    UpdateThread(server, config, *workers->plan, workers->target, &workers->stop, reader);
-    workers->updateEnded = true;
-  });
+  updateThread_ = std::thread(
+      [workers = workers_, server = *server, &config = config_, reader = options_.reader] {
+        UpdateThread(server, config, *workers->plan, workers->target, &workers->stop, reader);
+        workers->updateEnded = true;
+      });
 }
 
 void CUpdateDlg::Perform(RunAction action) {
@@ -219,7 +221,8 @@ void CUpdateDlg::Perform(RunAction action) {
         Perform(next);
         return;
       }
-      replaceThread_ = std::thread([workers = workers_] { ReplaceThread(*workers->plan, workers->target); });
+      replaceThread_ =
+          std::thread([workers = workers_] { ReplaceThread(*workers->plan, workers->target); });
       return;
     case RunAction::ShowFinalMessage: {
       const FinalMessage texts = flow_.FinalMessageTexts();
@@ -279,7 +282,8 @@ void CUpdateDlg::Show() {
   const auto setBuiltIn = [&](int id, const Text& text, const Text& before) {
     if (!text.empty() && (all || text != before)) ::SetDlgItemTextW(hwnd_, id, W(text));
   };
-  if (!now.caption.empty() && (all || now.caption != shown_.caption)) ::SetWindowTextW(hwnd_, W(now.caption));
+  if (!now.caption.empty() && (all || now.caption != shown_.caption))
+    ::SetWindowTextW(hwnd_, W(now.caption));
   setBuiltIn(IDOK, now.updateButton, shown_.updateButton);
   setBuiltIn(IDCANCEL, now.cancelButton, shown_.cancelButton);
   setBuiltIn(IDC_SERVER_HEADING, now.serverHeading, shown_.serverHeading);
@@ -305,10 +309,12 @@ void CUpdateDlg::Show() {
   if (all || now.servers != shown_.servers) {
     ::SendDlgItemMessageW(hwnd_, IDC_SERVER_COMBO, CB_RESETCONTENT, 0, 0);
     for (const Text& name : now.servers)
-      ::SendDlgItemMessageW(hwnd_, IDC_SERVER_COMBO, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(name)));
+      ::SendDlgItemMessageW(hwnd_, IDC_SERVER_COMBO, CB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(W(name)));
   }
   if (all || now.servers != shown_.servers || now.selectedServer != shown_.selectedServer)
-    ::SendDlgItemMessageW(hwnd_, IDC_SERVER_COMBO, CB_SETCURSEL, static_cast<WPARAM>(now.selectedServer), 0);
+    ::SendDlgItemMessageW(hwnd_, IDC_SERVER_COMBO, CB_SETCURSEL,
+                          static_cast<WPARAM>(now.selectedServer), 0);
 
   const auto enable = [&](int id, bool on, bool before) {
     if (all || on != before) ::EnableWindow(::GetDlgItem(hwnd_, id), on ? TRUE : FALSE);
@@ -321,7 +327,8 @@ void CUpdateDlg::Show() {
   const std::vector<Text>& log = flow_.LogInOrderAdded();
   if (logShown_ < log.size()) {
     for (; logShown_ < log.size(); ++logShown_)
-      ::SendDlgItemMessageW(hwnd_, IDC_LOG_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(log[logShown_])));
+      ::SendDlgItemMessageW(hwnd_, IDC_LOG_LIST, LB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(W(log[logShown_])));
     const LRESULT count = ::SendDlgItemMessageW(hwnd_, IDC_LOG_LIST, LB_GETCOUNT, 0, 0);
     ::SendDlgItemMessageW(hwnd_, IDC_LOG_LIST, LB_SETCURSEL, static_cast<WPARAM>(count - 1), 0);
   }

@@ -27,6 +27,7 @@
 
 #include "common/platform/clock.h"
 #include "common/platform/effects.h"
+#include "common/platform/win32/unique_handle.h"
 #include "common/platform/window_message_target.h"
 #include "updater/run_flow.h"
 #include "updater/run_threads.h"
@@ -39,14 +40,15 @@ class CUpdateDlg {
     Effects effects = SystemEffects();
     UpdateRunFlow::Lookup lookup;  // null: TextTable
     const Clock* clock = &SystemClock();
-    Pause pause = SleepFor;        // the version check's pause
+    Pause pause = SleepFor;  // the version check's pause
     DescriptionReader reader = ReadDescriptionWithPlatform;
   };
 
   // `config` (loaded) must outlive the window. `commandLine` is the program
   // to open when the window closes (may be empty: nothing is opened).
   CUpdateDlg(CUpdateConfig& config, Text commandLine, Options options);
-  CUpdateDlg(CUpdateConfig& config, Text commandLine) : CUpdateDlg(config, std::move(commandLine), Options()) {}
+  CUpdateDlg(CUpdateConfig& config, Text commandLine)
+      : CUpdateDlg(config, std::move(commandLine), Options()) {}
   ~CUpdateDlg();
   CUpdateDlg(const CUpdateDlg&) = delete;
   CUpdateDlg& operator=(const CUpdateDlg&) = delete;
@@ -93,9 +95,10 @@ class CUpdateDlg {
   UpdateRunFlow flow_;
   HWND hwnd_ = nullptr;
   bool modal_ = false;
-  HICON bigIcon_ = nullptr;
-  HICON smallIcon_ = nullptr;
-  HBRUSH whiteBrush_ = nullptr;
+  // Outlive the window, which is destroyed in the destructor's body.
+  IconHandle bigIcon_;
+  IconHandle smallIcon_;
+  GdiObject<HBRUSH> whiteBrush_;
 
   std::shared_ptr<Workers> workers_;
   std::thread versionThread_;

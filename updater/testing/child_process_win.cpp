@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "common/platform/win32/unique_handle.h"
 #include "updater/testing/child_process.h"
 
 namespace kavrel {
@@ -10,16 +11,16 @@ int RunToEnd(const Text& program, const std::vector<Text>& args) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(AsWide(program), AsWide(commandLine), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                      &pi))
+  if (!CreateProcessW(AsWide(program), AsWide(commandLine), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &si, &pi))
     return -1;
-  CloseHandle(pi.hThread);
+  const ProcessHandles child(pi);
   DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0 || !GetExitCodeProcess(pi.hProcess, &code)) {
-    TerminateProcess(pi.hProcess, 1);
+  if (WaitForSingleObject(child.process.Get(), 120000) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(child.process.Get(), &code)) {
+    TerminateProcess(child.process.Get(), 1);
     code = static_cast<DWORD>(-1);
   }
-  CloseHandle(pi.hProcess);
   return static_cast<int>(code);
 }
 

@@ -2,9 +2,12 @@
 
 #include <oleauto.h>
 
+#include "common/platform/win32/com.h"
+
 namespace kavrel {
 
-const CLSID kRecordingPlayerClsid = {0x1a5b4511, 0xe91e, 0x4d3e, {0xb9, 0x22, 0xce, 0xfe, 0x31, 0xa0, 0xdc, 0xe0}};
+const CLSID kRecordingPlayerClsid = {
+    0x1a5b4511, 0xe91e, 0x4d3e, {0xb9, 0x22, 0xce, 0xfe, 0x31, 0xa0, 0xdc, 0xe0}};
 
 namespace {
 
@@ -46,10 +49,12 @@ class RecordingPlayer final : public IDispatch {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return E_NOTIMPL;
+  }
 
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                                   EXCEPINFO*, UINT*) override {
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
+                                   VARIANT* result, EXCEPINFO*, UINT*) override {
     std::string call = std::to_string(id);
     if (flags != DISPATCH_METHOD) call += " (not a method call)";
     std::int32_t selector = 0;
@@ -118,10 +123,9 @@ class RecordingPlayerClass::Factory final : public IClassFactory {
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    auto* player = new RecordingPlayer(log_);
-    const HRESULT hr = player->QueryInterface(iid, out);
-    player->Release();
-    return hr;
+    // Made with one reference, which goes once the caller has its own.
+    const auto player = ComPtr<IDispatch>::Adopt(new RecordingPlayer(log_));
+    return player->QueryInterface(iid, out);
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 
@@ -130,8 +134,8 @@ class RecordingPlayerClass::Factory final : public IClassFactory {
 };
 
 RecordingPlayerClass::RecordingPlayerClass(RecordingPlayerLog& log) : factory_(new Factory(log)) {
-  if (FAILED(::CoRegisterClassObject(kRecordingPlayerClsid, factory_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                     &cookie_))) {
+  if (FAILED(::CoRegisterClassObject(kRecordingPlayerClsid, factory_, CLSCTX_INPROC_SERVER,
+                                     REGCLS_MULTIPLEUSE, &cookie_))) {
     cookie_ = 0;
   }
 }

@@ -1,14 +1,12 @@
 // Owners for COM (Windows builds only): ComPtr holds one reference to an
-// interface, Bstr one system string, ComApartment the calling thread's
-// membership of a single-threaded apartment. Each releases exactly what it
-// holds, once, when it goes.
+// interface, Bstr one system string. Each releases exactly what it holds,
+// once, when it goes. The thread's apartment itself: com_apartment.h.
 //
 // Like the objects they own, they belong to the apartment (thread) that made
-// them; none of them locks.
+// them; neither locks.
 #pragma once
 
 #include <objbase.h>
-#include <ole2.h>
 #include <oleauto.h>
 #include <windows.h>
 
@@ -105,35 +103,6 @@ class Bstr {
 
  private:
   BSTR b_ = nullptr;
-};
-
-// The calling thread in a single-threaded apartment for this object's life:
-// plain COM, or OLE (which also needs it for in-place controls, drag and
-// drop and the clipboard). Left only when entering succeeded.
-class ComApartment {
- public:
-  enum class Kind { Com, Ole };
-  explicit ComApartment(Kind kind = Kind::Com)
-      : kind_(kind),
-        result_(kind == Kind::Ole ? ::OleInitialize(nullptr)
-                                  : ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-  ~ComApartment() {
-    if (!Entered()) return;
-    if (kind_ == Kind::Ole)
-      ::OleUninitialize();
-    else
-      ::CoUninitialize();
-  }
-  // False when the thread is in a multithreaded apartment already, or COM
-  // could not start.
-  bool Entered() const { return SUCCEEDED(result_); }
-  HRESULT Result() const { return result_; }
-
- private:
-  Kind kind_;
-  HRESULT result_;
 };
 
 }  // namespace kavrel

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "common/platform/win32/com_apartment.h"
+
 namespace kavrel {
 namespace {
 

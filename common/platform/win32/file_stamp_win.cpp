@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "common/platform/file_stamp.h"
+#include "common/platform/win32/unique_handle.h"
 
 namespace kavrel {
 namespace {
@@ -19,7 +20,8 @@ FILETIME ToFileTime(std::int64_t seconds) {
 
 }  // namespace
 
-bool SetFileStampAttributes(const Text& path, std::uint32_t attributes, std::uint32_t /*unixMode*/) {
+bool SetFileStampAttributes(const Text& path, std::uint32_t attributes,
+                            std::uint32_t /*unixMode*/) {
   DWORD bits = attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                              FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
   if (bits == 0) bits = FILE_ATTRIBUTE_NORMAL;
@@ -28,14 +30,12 @@ bool SetFileStampAttributes(const Text& path, std::uint32_t attributes, std::uin
 
 bool SetFileStampTimes(const Text& path, std::int64_t modified, std::int64_t accessed,
                        std::int64_t created) {
-  HANDLE file = CreateFileW(AsWide(path), FILE_WRITE_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  FileHandle file(CreateFileW(AsWide(path), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
   const FILETIME c = ToFileTime(created), a = ToFileTime(accessed), m = ToFileTime(modified);
-  const bool ok = SetFileTime(file, &c, &a, &m) != 0;
-  CloseHandle(file);
-  return ok;
+  return SetFileTime(file.Get(), &c, &a, &m) != 0;
 }
 
 }  // namespace kavrel

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "common/platform/files.h"
+#include "common/platform/win32/unique_handle.h"
 
 namespace kavrel {
 namespace {
@@ -8,13 +9,6 @@ namespace {
 bool IsDotName(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
-
-struct FindCloser {
-  HANDLE handle;
-  ~FindCloser() {
-    if (handle != INVALID_HANDLE_VALUE) FindClose(handle);
-  }
-};
 
 bool Gone() {
   const DWORD e = GetLastError();
@@ -31,12 +25,12 @@ bool DeleteTree(const Text& path) {
   // A junction or folder link is removed itself, never entered.
   if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     WIN32_FIND_DATAW data;
-    FindCloser find{FindFirstFileW(AsWide(path + u"\\*"), &data)};
-    if (find.handle != INVALID_HANDLE_VALUE) {
+    FindHandle find(FindFirstFileW(AsWide(path + u"\\*"), &data));
+    if (find) {
       do {
         if (IsDotName(data.cFileName)) continue;
         if (!DeleteTree(path + u"\\" + FromWide(data.cFileName))) ok = false;
-      } while (FindNextFileW(find.handle, &data));
+      } while (FindNextFileW(find.Get(), &data));
     }
   }
   return (RemoveDirectoryW(AsWide(path)) != 0 || Gone()) && ok;
@@ -47,12 +41,12 @@ bool DeleteTree(const Text& path) {
 std::vector<Text> ListSubfolders(const Text& folder) {
   std::vector<Text> names;
   WIN32_FIND_DATAW data;
-  FindCloser find{FindFirstFileW(AsWide(folder + u"\\*"), &data)};
-  if (find.handle == INVALID_HANDLE_VALUE) return names;
+  FindHandle find(FindFirstFileW(AsWide(folder + u"\\*"), &data));
+  if (!find) return names;
   do {
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsDotName(data.cFileName))
       names.push_back(FromWide(data.cFileName));
-  } while (FindNextFileW(find.handle, &data));
+  } while (FindNextFileW(find.Get(), &data));
   return names;
 }
 

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "common/platform/process_start.h"
+#include "common/platform/win32/unique_handle.h"
 
 namespace kavrel {
 namespace {
@@ -15,13 +16,12 @@ class WinProcessStarter final : public ProcessStarter {
     PROCESS_INFORMATION info{};
     // CreateProcessW may write into the command line: give it a copy.
     Text commandLine = start.commandLine;
-    BOOL created = ::CreateProcessW(AsWide(start.program), commandLine.empty() ? nullptr : AsWide(commandLine),
-                                    nullptr, nullptr, FALSE, 0, nullptr,
-                                    start.workingFolder.empty() ? nullptr : AsWide(start.workingFolder),
-                                    &startup, &info);
+    BOOL created = ::CreateProcessW(
+        AsWide(start.program), commandLine.empty() ? nullptr : AsWide(commandLine), nullptr,
+        nullptr, FALSE, 0, nullptr,
+        start.workingFolder.empty() ? nullptr : AsWide(start.workingFolder), &startup, &info);
     if (!created) return false;
-    ::CloseHandle(info.hThread);
-    ::CloseHandle(info.hProcess);
+    const ProcessHandles started(info);  // not waited for: closed on return
     return true;
   }
 };

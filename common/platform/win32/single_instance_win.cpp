@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/platform/single_instance.h"
+#include "common/platform/win32/unique_handle.h"
 
 namespace kavrel {
 namespace {
@@ -48,24 +49,23 @@ class WinInstanceSeam final : public InstanceSeam {
   // desktop, then each next window) and answers the first that matches.
   template <typename Match>
   NativeWindow FindTopLevel(Match match) {
-    for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w && ::IsWindow(w); w = ::GetWindow(w, GW_HWNDNEXT))
+    for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w && ::IsWindow(w);
+         w = ::GetWindow(w, GW_HWNDNEXT))
       if (match(w)) return reinterpret_cast<NativeWindow>(w);
     return kNoWindow;
   }
 
   // A marker just created or opened (GetLastError still tells which).
-  InstanceClaim Keep(HANDLE marker) {
+  InstanceClaim Keep(HANDLE made) {
+    KernelHandle marker(made);
     if (!marker) return InstanceClaim::Failed;
-    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
-      ::CloseHandle(marker);
-      return InstanceClaim::AlreadyRunning;
-    }
+    if (::GetLastError() == ERROR_ALREADY_EXISTS) return InstanceClaim::AlreadyRunning;
     // Kept open for the life of the process: its existence is the marker.
-    kept_.push_back(marker);
+    kept_.push_back(std::move(marker));
     return InstanceClaim::First;
   }
 
-  std::vector<HANDLE> kept_;
+  std::vector<KernelHandle> kept_;
 };
 
 }  // namespace

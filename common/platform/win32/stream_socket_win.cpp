@@ -3,13 +3,22 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "common/platform/stream_socket.h"
+#include "common/platform/win32/unique_handle.h"
 
 namespace kavrel {
 namespace {
 
 SOCKET AsSocket(std::intptr_t h) { return static_cast<SOCKET>(h); }
+
+// Shuts both directions down, which also wakes a thread blocked on the
+// socket, then closes it.
+void ShutDownAndClose(std::intptr_t handle) {
+  const SocketHandle socket(AsSocket(handle));
+  shutdown(socket.Get(), SD_BOTH);
+}
 
 }  // namespace
 
@@ -61,21 +70,20 @@ bool StreamSocket::Connect(std::uint32_t address, std::uint16_t port) {
 
 long StreamSocket::Send(const char* data, std::size_t size) {
   if (!IsOpen()) return -1;
-  const int n = send(AsSocket(handle_), data, static_cast<int>(std::min<std::size_t>(size, 1 << 30)), 0);
+  const int n =
+      send(AsSocket(handle_), data, static_cast<int>(std::min<std::size_t>(size, 1 << 30)), 0);
   return n == SOCKET_ERROR ? -1 : n;
 }
 
 long StreamSocket::Receive(char* buffer, std::size_t size) {
   if (!IsOpen()) return -1;
-  const int n = recv(AsSocket(handle_), buffer, static_cast<int>(std::min<std::size_t>(size, 1 << 30)), 0);
+  const int n =
+      recv(AsSocket(handle_), buffer, static_cast<int>(std::min<std::size_t>(size, 1 << 30)), 0);
   return n == SOCKET_ERROR ? -1 : n;
 }
 
 void StreamSocket::Close() {
-  if (!IsOpen()) return;
-  shutdown(AsSocket(handle_), SD_BOTH);
-  closesocket(AsSocket(handle_));
-  handle_ = kNone;
+  if (IsOpen()) ShutDownAndClose(std::exchange(handle_, kNone));
 }
 
 StreamListener::~StreamListener() { Close(); }
@@ -83,19 +91,18 @@ StreamListener::~StreamListener() { Close(); }
 bool StreamListener::Listen(std::uint16_t port) {
   Close();
   if (!StartSocketLibrary()) return false;
-  const SOCKET fd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (fd == INVALID_SOCKET) return false;
+  SocketHandle fd(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  if (!fd) return false;
   sockaddr_in at{};
   at.sin_family = AF_INET;
   at.sin_port = htons(port);
   at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int len = sizeof at;
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 || listen(fd, 16) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&at), &len) != 0) {
-    closesocket(fd);
+  if (bind(fd.Get(), reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 ||
+      listen(fd.Get(), 16) != 0 ||
+      getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&at), &len) != 0)
     return false;
-  }
-  handle_ = static_cast<std::intptr_t>(fd);
+  handle_ = static_cast<std::intptr_t>(fd.Release());
   port_ = ntohs(at.sin_port);
   return true;
 }
@@ -111,10 +118,7 @@ bool StreamListener::Accept(StreamSocket& connection) {
 
 void StreamListener::Close() {
   if (handle_ == StreamSocket::kNone) return;
-  // Shutting down first wakes a thread blocked in Accept.
-  shutdown(AsSocket(handle_), SD_BOTH);
-  closesocket(AsSocket(handle_));
-  handle_ = StreamSocket::kNone;
+  ShutDownAndClose(std::exchange(handle_, StreamSocket::kNone));
   port_ = 0;
 }
 

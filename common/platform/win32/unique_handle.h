@@ -72,6 +72,14 @@ struct KernelHandleTraits {
 };
 using KernelHandle = UniqueHandle<KernelHandleTraits>;
 
+// The process and thread handles CreateProcessW hands back, owned.
+struct ProcessHandles {
+  explicit ProcessHandles(const PROCESS_INFORMATION& info)
+      : process(info.hProcess), thread(info.hThread) {}
+  KernelHandle process;
+  KernelHandle thread;
+};
+
 // Files from CreateFileW, which answers INVALID_HANDLE_VALUE on failure.
 struct FileHandleTraits {
   using Handle = HANDLE;

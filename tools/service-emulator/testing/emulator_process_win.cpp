@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/platform/win32/unique_handle.h"
 #include "tools/service-emulator/testing/emulator_process_platform.h"
 
 namespace kavrel::emulator {
@@ -39,9 +40,9 @@ std::unique_ptr<EmulatorProcess::Process> EmulatorProcess::Process::Launch(
   if (!CreateProcessW(reinterpret_cast<const wchar_t*>(path.c_str()), commandLine.data(), nullptr,
                       nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
     return nullptr;
-  // Whatever Wine hands back for a Linux program is of no further use.
-  if (info.hThread) CloseHandle(info.hThread);
-  if (info.hProcess) CloseHandle(info.hProcess);
+  // Whatever Wine hands back for a Linux program is of no further use: closed
+  // on return.
+  const ProcessHandles handedBack(info);
   return std::make_unique<WineLinuxProcess>();
 }
 
