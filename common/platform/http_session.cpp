@@ -11,6 +11,34 @@ namespace {
 std::atomic<HttpPlatform*> g_replacement{nullptr};
 }  // namespace
 
+const char* ToString(HttpError error) {
+  switch (error) {
+    case HttpError::kNone:
+      return "none";
+    case HttpError::kNoSession:
+      return "no session";
+    case HttpError::kInvalidAddress:
+      return "invalid address";
+    case HttpError::kHostNotFound:
+      return "host not found";
+    case HttpError::kConnectFailed:
+      return "connection failed";
+    case HttpError::kTimeout:
+      return "timed out";
+    case HttpError::kNoAnswer:
+      return "no answer";
+    case HttpError::kTruncated:
+      return "answer cut short";
+    case HttpError::kBodyTooLarge:
+      return "body too large";
+    case HttpError::kAborted:
+      return "aborted";
+    case HttpError::kOther:
+      break;
+  }
+  return "other failure";
+}
+
 HttpPlatform& Http() {
   HttpPlatform* replacement = g_replacement.load(std::memory_order_acquire);
   return replacement ? *replacement : RealHttpPlatform();
@@ -30,6 +58,7 @@ HttpResult WithTimeLimit(HttpSession& session, std::chrono::milliseconds limit,
     result = request();
   } catch (...) {
     result = HttpResult();
+    result.error = HttpError::kOther;
     result.failure = "the request raised an exception";
   }
   {

@@ -5,9 +5,10 @@
 // connect attempts; it then makes GETs that bypass every cache, reading the
 // whole body or at most a given number of bytes, and form POSTs. Windows uses
 // WinINet, Linux libcurl. Whatever goes wrong (no session, a refused or timed
-// out connection, a broken transfer) is the one failure value `ok == false`;
-// the HTTP status is reported but never judged: an error page is a body like
-// any other.
+// out connection, a broken transfer) is the one failure value `ok == false`,
+// with its reason beside it (HttpError) for callers that treat some reasons
+// apart and for logs; the HTTP status is reported but never judged: an error
+// page is a body like any other.
 //
 // The web-session cookie store sits behind the same seam: the system's
 // cookie store on Windows, a process-wide store on Linux that tests and tools
@@ -55,11 +56,31 @@ constexpr std::size_t kHttpWholeBody = 0;
 // the bytes arrive unchanged either way (HTTP does not translate them).
 enum class HttpTransfer { kText, kBinary };
 
+// Why a request failed, as far as both platforms can tell it: each reason
+// below is reported by WinINet and by libcurl alike.
+enum class HttpError {
+  kNone,            // the request was answered (ok)
+  kNoSession,       // the platform could not open a session
+  kInvalidAddress,  // not an address a request can be made to
+  kHostNotFound,    // the host name did not resolve
+  kConnectFailed,   // refused or unreachable, after every attempt
+  kTimeout,         // connecting or the answer stalled longer than allowed
+  kNoAnswer,        // the connection ended before a status line
+  kTruncated,       // the answer broke off: fewer bytes than announced
+  kBodyTooLarge,    // longer than the session allows, or than memory holds
+  kAborted,         // the session was aborted
+  kOther,           // a failure the platform does not tell apart
+};
+
+// A short English name of the reason, for logs and test output.
+const char* ToString(HttpError error);
+
 struct HttpResult {
-  bool ok = false;        // false: the one failure, whatever caused it
-  int statusCode = 0;     // the HTTP status when ok
-  std::string body;       // the body bytes as they arrived
-  std::string failure;    // for people reading logs and tests; never parsed
+  bool ok = false;                      // false: the one failure, whatever caused it
+  HttpError error = HttpError::kOther;  // kNone exactly when ok
+  int statusCode = 0;                   // the HTTP status when ok
+  std::string body;                     // the body bytes as they arrived
+  std::string failure;                  // for people reading logs and tests; never parsed
 };
 
 class HttpSession {

@@ -88,6 +88,7 @@ TEST_F(HttpSessionTest, BodiesArriveUnchangedWhateverTheStatus) {
     for (HttpTransfer transfer : {HttpTransfer::kText, HttpTransfer::kBinary}) {
       const HttpResult r = session->Get(server.Url(c.path), kHttpWholeBody, transfer);
       ASSERT_TRUE(r.ok) << r.failure;
+      EXPECT_EQ(r.error, HttpError::kNone);
       EXPECT_EQ(r.statusCode, c.status);
       EXPECT_TRUE(r.body == c.body) << "got " << r.body.size() << " bytes";
     }
@@ -119,8 +120,8 @@ TEST_F(HttpSessionTest, SendsTheAgentNameOrTheProgramName) {
 }
 
 TEST_F(HttpSessionTest, PostsAFormAndReportsTheStatus) {
-  const HttpResult r = session->PostForm(u"127.0.0.1", server.Port(),
-                                         u"collected", "mes=abc%2D%3D");
+  const HttpResult r =
+      session->PostForm(u"127.0.0.1", server.Port(), u"collected", "mes=abc%2D%3D");
   ASSERT_TRUE(r.ok) << r.failure;
   EXPECT_EQ(r.statusCode, 200);
   EXPECT_EQ(r.body, "stored");
@@ -129,7 +130,8 @@ TEST_F(HttpSessionTest, PostsAFormAndReportsTheStatus) {
   EXPECT_EQ(Header(seen, "content-type"), "application/x-www-form-urlencoded");
 }
 
-// A closed port and an address that is none are the one failure, at once.
+// A closed port, an address that is none and a host that does not resolve
+// are the one failure, at once, each with its reason.
 TEST(HttpSessionFailureTest, RefusedConnectionAndBadAddressFail) {
   int closedPort = 0;
   {
@@ -138,14 +140,21 @@ TEST(HttpSessionFailureTest, RefusedConnectionAndBadAddressFail) {
   }
   auto session = RealHttpPlatform().Open(ServiceOptions());
   const auto start = std::chrono::steady_clock::now();
-  const HttpResult refused = session->Get(
-      AsciiToText("http://127.0.0.1:" + std::to_string(closedPort) + "/crlf"));
+  const HttpResult refused =
+      session->Get(AsciiToText("http://127.0.0.1:" + std::to_string(closedPort) + "/crlf"));
   EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, HttpError::kConnectFailed) << ToString(refused.error);
   EXPECT_TRUE(refused.body.empty());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 
   const HttpResult badAddress = session->Get(u"not an address");
   EXPECT_FALSE(badAddress.ok);
+  EXPECT_EQ(badAddress.error, HttpError::kInvalidAddress) << ToString(badAddress.error);
+
+  // The .invalid domain never resolves.
+  const HttpResult unknownHost = session->Get(u"http://no-such-host.invalid/crlf");
+  EXPECT_FALSE(unknownHost.ok);
+  EXPECT_EQ(unknownHost.error, HttpError::kHostNotFound) << ToString(unknownHost.error);
 }
 
 // A server that reads the request and closes the connection without a byte
@@ -159,6 +168,8 @@ TEST(HttpSessionFailureTest, ConnectionClosedWithoutAnAnswerFails) {
   EXPECT_FALSE(once.ok) << "status " << once.statusCode;
   const HttpResult post = session->PostForm(u"127.0.0.1", server.Port(), u"hangup-post", "mes=x");
   EXPECT_FALSE(post.ok) << "status " << post.statusCode;
+  for (const HttpResult* r : {&get, &once, &post})
+    EXPECT_EQ(r->error, HttpError::kNoAnswer) << ToString(r->error);
 }
 
 // A server that accepts and then stays silent ends in the failure once the
@@ -173,6 +184,7 @@ TEST(HttpSessionFailureTest, SilentServerTimesOut) {
   auto quick = RealHttpPlatform().Open(impatient);
   const HttpResult silent = quick->Get(server.Url("/silent"));
   EXPECT_FALSE(silent.ok);
+  EXPECT_EQ(silent.error, HttpError::kTimeout) << ToString(silent.error);
   EXPECT_TRUE(silent.body.empty());
 }
 
@@ -184,6 +196,7 @@ TEST(HttpSessionFailureTest, BodyCutShortFails) {
   auto session = RealHttpPlatform().Open(ServiceOptions());
   const HttpResult cut = session->Get(server.Url("/cut"), kHttpWholeBody, HttpTransfer::kBinary);
   EXPECT_FALSE(cut.ok) << cut.body.size() << " bytes";
+  EXPECT_EQ(cut.error, HttpError::kTruncated) << ToString(cut.error);
   EXPECT_TRUE(cut.body.empty());
 }
 
@@ -197,6 +210,7 @@ TEST(HttpSessionFailureTest, BodyLongerThanAllowedFails) {
     auto session = RealHttpPlatform().Open(options);
     const HttpResult big = session->Get(server.Url("/big"), kHttpWholeBody, HttpTransfer::kBinary);
     EXPECT_EQ(big.ok, fits);
+    EXPECT_EQ(big.error, fits ? HttpError::kNone : HttpError::kBodyTooLarge) << ToString(big.error);
     EXPECT_EQ(big.body.size(), fits ? BigBody().size() : 0u);
   }
 }
@@ -221,17 +235,20 @@ TEST(HttpSessionAbortTest, AbortFromAnotherThreadEndsASilentRequest) {
       session->Abort();
     });
     const auto started = Clock::now();
-    const HttpResult result = post ? session->PostForm(u"127.0.0.1", silent.Port(), u"collected",
-                                                       "mes=x")
-                                   : session->Get(url);
+    const HttpResult result =
+        post ? session->PostForm(u"127.0.0.1", silent.Port(), u"collected", "mes=x")
+             : session->Get(url);
     const long long took = MillisecondsSince(started);
     aborter.join();
     std::printf("%s to a silent server abandoned after %lld ms\n", post ? "POST" : "GET", took);
     EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, HttpError::kAborted) << ToString(result.error);
     EXPECT_LT(took, 2000) << "the abort did not end the request";
 
     const auto again = Clock::now();
-    EXPECT_FALSE(session->Get(url).ok);
+    const HttpResult later = session->Get(url);
+    EXPECT_FALSE(later.ok);
+    EXPECT_EQ(later.error, HttpError::kAborted) << ToString(later.error);
     EXPECT_LT(MillisecondsSince(again), 200);
   }
 }
@@ -246,7 +263,9 @@ TEST(HttpSessionAbortTest, AbortOutsideARequest) {
   EXPECT_FALSE(session->Get(server.Url("/plain")).ok);
   auto fresh = RealHttpPlatform().Open(ServiceOptions());
   fresh->Abort();
-  EXPECT_FALSE(fresh->PostForm(u"127.0.0.1", server.Port(), u"collected", "mes=x").ok);
+  const HttpResult post = fresh->PostForm(u"127.0.0.1", server.Port(), u"collected", "mes=x");
+  EXPECT_FALSE(post.ok);
+  EXPECT_EQ(post.error, HttpError::kAborted) << ToString(post.error);
 }
 
 // A time limit ends a request to a silent server when it passes, and lets a
@@ -262,6 +281,7 @@ TEST(HttpSessionAbortTest, TimeLimit) {
   const long long took = MillisecondsSince(started);
   std::printf("silent request ended by its time limit after %lld ms\n", took);
   EXPECT_FALSE(late.ok);
+  EXPECT_EQ(late.error, HttpError::kAborted) << ToString(late.error);
   EXPECT_GE(took, 350);
   EXPECT_LT(took, 2000);
 

@@ -46,7 +46,35 @@ struct Sink {
   std::size_t limit;    // one read of at most this much; kHttpWholeBody: the whole body
   std::size_t maxBody;  // a whole body longer than this fails; 0: no limit
   bool limitReached = false;
+  bool tooLarge = false;  // the body could not be held: longer than maxBody or memory
 };
+
+// The reason for a failed transfer. libcurl reports a connection that broke
+// the same way before and after the status line; `answered` tells them apart.
+HttpError ErrorOf(CURLcode code, const Sink& sink, bool answered) {
+  switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+      return HttpError::kInvalidAddress;
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return HttpError::kHostNotFound;
+    case CURLE_COULDNT_CONNECT:
+      return HttpError::kConnectFailed;
+    case CURLE_OPERATION_TIMEDOUT:
+      return HttpError::kTimeout;
+    case CURLE_GOT_NOTHING:
+      return HttpError::kNoAnswer;
+    case CURLE_PARTIAL_FILE:
+      return HttpError::kTruncated;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+      return answered ? HttpError::kTruncated : HttpError::kNoAnswer;
+    case CURLE_WRITE_ERROR:
+      return sink.tooLarge ? HttpError::kBodyTooLarge : HttpError::kOther;
+    default:
+      return HttpError::kOther;
+  }
+}
 
 // No exception may cross libcurl: a body that cannot be held ends the
 // transfer as a failure.
@@ -54,7 +82,10 @@ size_t Write(char* data, size_t size, size_t count, void* user) try {
   Sink* sink = static_cast<Sink*>(user);
   const std::size_t n = size * count;
   if (sink->limit == kHttpWholeBody) {
-    if (sink->maxBody != 0 && n > sink->maxBody - sink->body->size()) return 0;
+    if (sink->maxBody != 0 && n > sink->maxBody - sink->body->size()) {
+      sink->tooLarge = true;
+      return 0;
+    }
     sink->body->append(data, n);
     return n;
   }
@@ -67,6 +98,7 @@ size_t Write(char* data, size_t size, size_t count, void* user) try {
   sink->body->append(data, n);
   return n;
 } catch (...) {
+  static_cast<Sink*>(user)->tooLarge = true;
   return 0;
 }
 
@@ -113,11 +145,7 @@ class CurlSession final : public HttpSession {
             ? kDefaultConnectAttempts
             : (options_.connectRetries == 0 ? 1 : options_.connectRetries);
     for (std::uint32_t attempt = 1;; ++attempt) {
-      if (aborted_) {
-        result = HttpResult();
-        result.failure = "request abandoned";
-        return result;
-      }
+      if (aborted_) return Abandoned();
       bool connectFailed = false;
       result = PerformOnce(url, postBody, maxBytes, connectFailed);
       if (result.ok || !connectFailed || attempt >= attempts) return result;
@@ -129,6 +157,7 @@ class CurlSession final : public HttpSession {
     HttpResult result;
     CurlHandle curl(curl_easy_init());
     if (!curl) {
+      result.error = HttpError::kNoSession;
       result.failure = "cannot open a session";
       return result;
     }
@@ -142,7 +171,7 @@ class CurlSession final : public HttpSession {
 
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_USERAGENT, agent_.c_str());
-    curl_easy_setopt(c, CURLOPT_PROXY, "");     // direct: ignore http_proxy and friends
+    curl_easy_setopt(c, CURLOPT_PROXY, "");  // direct: ignore http_proxy and friends
     curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // worker threads; no SIGALRM
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
@@ -175,21 +204,19 @@ class CurlSession final : public HttpSession {
     }
 
     const CURLcode code = curl_easy_perform(c);
-    if (aborted_) {
-      result.failure = "request abandoned";
-      result.body.clear();
-      return result;
-    }
+    if (aborted_) return Abandoned();
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && sink.limitReached)) {
-      connectFailed = code == CURLE_COULDNT_CONNECT ||
-                      (code == CURLE_OPERATION_TIMEDOUT && !HasConnected(c));
+      connectFailed =
+          code == CURLE_COULDNT_CONNECT || (code == CURLE_OPERATION_TIMEDOUT && !HasConnected(c));
+      result.error = ErrorOf(code, sink, status != 0);
       result.failure = errorText[0] ? errorText : curl_easy_strerror(code);
       result.body.clear();
       return result;
     }
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     result.ok = true;
+    result.error = HttpError::kNone;
     result.statusCode = static_cast<int>(status);
     return result;
   }
@@ -216,6 +243,13 @@ class CurlSession final : public HttpSession {
 
   static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<CurlSession*>(user)->aborted_ ? 1 : 0;
+  }
+
+  static HttpResult Abandoned() {
+    HttpResult result;
+    result.error = HttpError::kAborted;
+    result.failure = "request abandoned";
+    return result;
   }
 
   static bool HasConnected(CURL* c) {

@@ -44,6 +44,7 @@ class FakeSession final : public HttpSession {
  private:
   static HttpResult Abandoned() {
     HttpResult result;
+    result.error = HttpError::kAborted;
     result.failure = "request abandoned (fake)";
     return result;
   }
@@ -62,6 +63,7 @@ bool StartsWith(const Text& text, const Text& prefix) {
 HttpResult HttpAnswer(const std::string& body, int statusCode) {
   HttpResult result;
   result.ok = true;
+  result.error = HttpError::kNone;
   result.statusCode = statusCode;
   result.body = body;
   return result;
@@ -88,6 +90,7 @@ void FakeHttp::Answer(const Text& prefix, const std::string& body, int statusCod
 void FakeHttp::Fail(const Text& prefix) {
   Add(prefix, [](const FakeHttpRequest&) {
     HttpResult result;
+    result.error = HttpError::kConnectFailed;
     result.failure = "connection refused (fake)";
     return result;
   });
@@ -124,6 +127,7 @@ HttpResult FakeHttp::Handle(FakeHttpRequest request) {
   }
   if (!responder) {
     HttpResult result;
+    result.error = HttpError::kConnectFailed;
     result.failure = "no server at this address (fake)";
     return result;
   }
@@ -132,6 +136,7 @@ HttpResult FakeHttp::Handle(FakeHttpRequest request) {
   if (result.ok && request.maxBytes == kHttpWholeBody && maxBody != 0 &&
       result.body.size() > maxBody) {
     result.ok = false;
+    result.error = HttpError::kBodyTooLarge;
     result.failure = "body longer than the session allows (fake)";
   }
   if (!result.ok) {

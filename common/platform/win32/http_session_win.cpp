@@ -13,9 +13,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/platform/http_session.h"
+#include "common/platform/win32/unique_handle.h"
 
 namespace kavrel {
 
@@ -29,8 +31,32 @@ constexpr DWORD kPostFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE
 constexpr DWORD kReadChunk = 16 * 1024;
 const wchar_t kFormHeader[] = L"Content-Type: application/x-www-form-urlencoded\r\n";
 
-std::string LastErrorText(const char* step) {
-  return std::string(step) + " failed (" + std::to_string(GetLastError()) + ")";
+// The reason behind a WinINet error. A connection that breaks before the
+// status line is no answer, after it an answer cut short.
+HttpError ErrorOf(DWORD code, bool answered) {
+  switch (code) {
+    case ERROR_INTERNET_INVALID_URL:
+    case ERROR_INTERNET_UNRECOGNIZED_SCHEME:
+      return HttpError::kInvalidAddress;
+    case ERROR_INTERNET_NAME_NOT_RESOLVED:
+      return HttpError::kHostNotFound;
+    case ERROR_INTERNET_CANNOT_CONNECT:
+      return HttpError::kConnectFailed;
+    case ERROR_INTERNET_TIMEOUT:
+      return HttpError::kTimeout;
+    case ERROR_INTERNET_CONNECTION_ABORTED:
+    case ERROR_INTERNET_CONNECTION_RESET:
+      return answered ? HttpError::kTruncated : HttpError::kNoAnswer;
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE:
+      return HttpError::kNoAnswer;
+    case ERROR_INTERNET_OPERATION_CANCELLED:
+      return HttpError::kAborted;
+    case ERROR_INSUFFICIENT_BUFFER:
+    case ERROR_NOT_ENOUGH_MEMORY:
+      return HttpError::kBodyTooLarge;
+    default:
+      return HttpError::kOther;
+  }
 }
 
 Text ProgramName() {
@@ -71,7 +97,8 @@ bool AnnouncedLength(HINTERNET request, std::uint64_t& length) {
 // WinINet ends the reads with success when the server closes the connection
 // early; a body shorter than the length the server announced is a broken
 // transfer, as it is on Linux. A body longer than `maxBody` (0: no limit)
-// fails too, as does one that cannot be held in memory.
+// fails too, as does one that cannot be held in memory. The last error tells
+// which.
 bool ReadWhole(HINTERNET request, std::size_t maxBody, std::string& body) try {
   std::string chunk(kReadChunk, '\0');
   for (;;) {
@@ -85,7 +112,9 @@ bool ReadWhole(HINTERNET request, std::size_t maxBody, std::string& body) try {
     body.append(chunk.data(), got);
   }
   std::uint64_t announced = 0;
-  return !AnnouncedLength(request, announced) || body.size() >= announced;
+  if (!AnnouncedLength(request, announced) || body.size() >= announced) return true;
+  SetLastError(ERROR_INTERNET_CONNECTION_ABORTED);
+  return false;
 } catch (...) {
   SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   return false;
@@ -105,6 +134,7 @@ bool ReadOnce(HINTERNET request, std::size_t maxBytes, std::string& body) {
 
 HttpResult Abandoned() {
   HttpResult result;
+  result.error = HttpError::kAborted;
   result.failure = "request abandoned";
   return result;
 }
@@ -119,9 +149,9 @@ class WinInetState {
  public:
   explicit WinInetState(const HttpSessionOptions& options) : maxBody_(options.maxBodyBytes) {
     const Text agent = options.agent.empty() ? ProgramName() : options.agent;
-    session_ = InternetOpenW(AsWide(agent), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    session_.Reset(InternetOpenW(AsWide(agent), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
     if (!session_) {
-      openFailure_ = LastErrorText("InternetOpen");
+      openFailure_ = "InternetOpen failed (" + std::to_string(GetLastError()) + ")";
       return;
     }
     SetOption(INTERNET_OPTION_CONNECT_TIMEOUT, options.connectTimeoutMs);
@@ -129,10 +159,6 @@ class WinInetState {
     SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, options.receiveTimeoutMs);
   }
 
-  ~WinInetState() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (session_) InternetCloseHandle(session_);
-  }
   WinInetState(const WinInetState&) = delete;
   WinInetState& operator=(const WinInetState&) = delete;
 
@@ -142,18 +168,10 @@ class WinInetState {
     if (!session) return result;
     const DWORD flags = transfer == HttpTransfer::kText ? kTextGetFlags : kGetFlags;
     Child request(*this, InternetOpenUrlW(session, AsWide(url), nullptr, 0, flags, kContext));
-    if (!request) {
-      result.failure = LastErrorText("InternetOpenUrl");
-      return result;
-    }
-    const bool read = maxBytes == kHttpWholeBody
-                          ? ReadWhole(request.get(), maxBody_, result.body)
-                          : ReadOnce(request.get(), maxBytes, result.body);
-    if (!read) {
-      result.body.clear();
-      result.failure = LastErrorText("InternetReadFile");
-      return result;
-    }
+    if (!request) return Failed(result, "InternetOpenUrl", GetLastError(), false);
+    const bool read = maxBytes == kHttpWholeBody ? ReadWhole(request.get(), maxBody_, result.body)
+                                                 : ReadOnce(request.get(), maxBytes, result.body);
+    if (!read) return FailedRead(result, request.get());
     return Finish(request.get(), result);
   }
 
@@ -164,30 +182,18 @@ class WinInetState {
     if (!session) return result;
     Child connection(*this, InternetConnectW(session, AsWide(host), port, nullptr, nullptr,
                                              INTERNET_SERVICE_HTTP, 0, kContext));
-    if (!connection) {
-      result.failure = LastErrorText("InternetConnect");
-      return result;
-    }
+    if (!connection) return Failed(result, "InternetConnect", GetLastError(), false);
     // Built anew rather than inserted into: GCC 12 warns falsely (-Wrestrict)
     // about an insert at the front once this is inlined.
     const Text path = !object.empty() && object[0] == u'/' ? object : u"/" + object;
-    Child request(*this, HttpOpenRequestW(connection.get(), L"POST", AsWide(path), nullptr,
-                                          nullptr, nullptr, kPostFlags, kContext));
-    if (!request) {
-      result.failure = LastErrorText("HttpOpenRequest");
-      return result;
-    }
+    Child request(*this, HttpOpenRequestW(connection.get(), L"POST", AsWide(path), nullptr, nullptr,
+                                          nullptr, kPostFlags, kContext));
+    if (!request) return Failed(result, "HttpOpenRequest", GetLastError(), false);
     std::string payload = body;  // HttpSendRequest takes a non-const buffer
     if (!HttpSendRequestW(request.get(), kFormHeader, static_cast<DWORD>(-1), payload.data(),
-                          static_cast<DWORD>(payload.size()))) {
-      result.failure = LastErrorText("HttpSendRequest");
-      return result;
-    }
-    if (!ReadWhole(request.get(), maxBody_, result.body)) {
-      result.body.clear();
-      result.failure = LastErrorText("InternetReadFile");
-      return result;
-    }
+                          static_cast<DWORD>(payload.size())))
+      return Failed(result, "HttpSendRequest", GetLastError(), false);
+    if (!ReadWhole(request.get(), maxBody_, result.body)) return FailedRead(result, request.get());
     return Finish(request.get(), result);
   }
 
@@ -197,10 +203,9 @@ class WinInetState {
     std::lock_guard<std::mutex> lock(mutex_);
     aborted_ = true;
     // The innermost first: a request before its connection and session.
-    for (auto it = children_.rbegin(); it != children_.rend(); ++it) InternetCloseHandle(*it);
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) it->Reset();
     children_.clear();
-    if (session_) InternetCloseHandle(session_);
-    session_ = nullptr;
+    session_.Reset();
   }
 
  private:
@@ -209,7 +214,7 @@ class WinInetState {
   class Child {
    public:
     Child(WinInetState& owner, HINTERNET handle) : owner_(owner), handle_(handle) {
-      if (handle_ && !owner_.Adopt(handle_)) handle_ = nullptr;
+      if (handle_ && !owner_.Adopt(InternetHandle(handle_))) handle_ = nullptr;
     }
     ~Child() {
       if (handle_) owner_.Release(handle_);
@@ -229,35 +234,62 @@ class WinInetState {
   HINTERNET Session(HttpResult& result) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (aborted_) {
-      result.failure = "request abandoned";
+      result = Abandoned();
       return nullptr;
     }
-    if (!session_) result.failure = openFailure_;
-    return session_;
+    if (!session_) {
+      result.error = HttpError::kNoSession;
+      result.failure = openFailure_;
+    }
+    return session_.Get();
   }
 
   // Registers a handle made after an Abort had already run: it is closed at
   // once and the request fails.
-  bool Adopt(HINTERNET handle) {
+  bool Adopt(InternetHandle handle) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (aborted_) {
-      InternetCloseHandle(handle);
+      handle.Reset();  // before the error is set: closing may change it
       SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
       return false;
     }
-    children_.push_back(handle);
+    children_.push_back(std::move(handle));
     return true;
   }
 
+  // Closes `handle` unless Abort already has.
   void Release(HINTERNET handle) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = children_.begin(); it != children_.end(); ++it) {
-      if (*it == handle) {
+      if (it->Get() == handle) {
         children_.erase(it);
-        InternetCloseHandle(handle);
         return;
       }
     }
+  }
+
+  bool Aborted() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return aborted_;
+  }
+
+  // A step of the request failed with the system's error `code`: its
+  // reason, and its number for logs. Once the session is aborted, that is
+  // the reason, whatever the step saw of its closed handles. `answered`: the
+  // status line had arrived.
+  HttpResult& Failed(HttpResult& result, const char* step, DWORD code, bool answered) {
+    result.body.clear();
+    result.error = Aborted() ? HttpError::kAborted : ErrorOf(code, answered);
+    result.failure =
+        std::string(step) + " failed (" + std::to_string(code) + "): " + ToString(result.error);
+    return result;
+  }
+
+  // Reading the body failed: the last error is taken before asking for the
+  // status, which may change it.
+  HttpResult& FailedRead(HttpResult& result, HINTERNET request) {
+    const DWORD code = GetLastError();
+    return Failed(result, "InternetReadFile", code, StatusCode(request) != 0);
   }
 
   // Wine's WinINet reports a connection closed without a byte of answer as
@@ -265,30 +297,29 @@ class WinInetState {
   // is no answer on every system.
   HttpResult& Finish(HINTERNET request, HttpResult& result) {
     result.statusCode = StatusCode(request);
-    bool aborted = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      aborted = aborted_;
-    }
+    const bool aborted = Aborted();
     if (result.statusCode == 0 || aborted) {
       result.body.clear();
-      result.failure = aborted ? "request abandoned"
-                               : "the server closed the connection without an answer";
+      result.error = aborted ? HttpError::kAborted : HttpError::kNoAnswer;
+      result.failure =
+          aborted ? "request abandoned" : "the server closed the connection without an answer";
       return result;
     }
     result.ok = true;
+    result.error = HttpError::kNone;
     return result;
   }
 
   void SetOption(DWORD option, std::uint32_t value) {
     if (value == kHttpPlatformDefault) return;
     DWORD v = value;
-    InternetSetOptionW(session_, option, &v, sizeof(v));
+    InternetSetOptionW(session_.Get(), option, &v, sizeof(v));
   }
 
   std::mutex mutex_;
-  HINTERNET session_ = nullptr;
-  std::vector<HINTERNET> children_;
+  // Declared before the children, so that it is closed after them.
+  InternetHandle session_;
+  std::vector<InternetHandle> children_;
   bool aborted_ = false;
   std::string openFailure_;
   const std::size_t maxBody_;
@@ -363,9 +394,8 @@ class WinInetSession final : public HttpSession {
   HttpResult PostForm(const Text& host, std::uint16_t port, const Text& object,
                       const std::string& body) override {
     std::shared_ptr<WinInetState> state = state_;
-    return Run([state, host, port, object, body] {
-      return state->PostForm(host, port, object, body);
-    });
+    return Run(
+        [state, host, port, object, body] { return state->PostForm(host, port, object, body); });
   }
 
   void Abort() override {
@@ -405,6 +435,8 @@ class WinInetSession final : public HttpSession {
         try {
           result = work();
         } catch (...) {  // nothing may escape a request thread
+          result = HttpResult();
+          result.error = HttpError::kOther;
           result.failure = "the request raised an exception";
         }
         std::lock_guard<std::mutex> lock(call->mutex);
