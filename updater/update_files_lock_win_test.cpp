@@ -1,11 +1,11 @@
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 
 #include "common/platform/files.h"
 #include "common/platform/profile_file.h"
+#include "common/platform/win32/unique_handle.h"
 #include "updater/update_files.h"
 
 namespace kavrel {
@@ -22,8 +22,9 @@ Text Here() {
 // backup but not deleted while it runs, so the backup is recorded under
 // [deletefilepath] and deleted by the next start once the program has ended.
 TEST(UpdateFilesLockTest, BackupOfARunningProgramIsDeletedAtTheNextStart) {
-  const Text root = Utf8ToText(std::string(::testing::TempDir()) + "kavrel_lock_" +
-                               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  const Text root =
+      Utf8ToText(std::string(::testing::TempDir()) + "kavrel_lock_" +
+                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   ASSERT_TRUE(CreateFolder(root));
   ASSERT_TRUE(CreateFolder(root + u"\\update"));
   const Text dest = root + u"\\Runner.exe";
@@ -34,15 +35,18 @@ TEST(UpdateFilesLockTest, BackupOfARunningProgramIsDeletedAtTheNextStart) {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   Text commandLine = u"\"" + dest + u"\"";
-  ASSERT_TRUE(CreateProcessW(AsWide(dest), AsWide(commandLine), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                             &si, &pi));
+  ASSERT_TRUE(CreateProcessW(AsWide(dest), AsWide(commandLine), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &si, &pi));
+  const ProcessHandles runner(pi);
   Sleep(500);
 
   CUpdateConfig config;
   config.Load(root);
   config.serverVersion = u"2.0";
   CUpdateFiles plan(config);
-  plan.LoadEntries({{{u"FileName", u"Runner.exe"}, {u"ProductVersion", u"2.0"}, {u"URL", u"http://u/Runner.exe"}}});
+  plan.LoadEntries({{{u"FileName", u"Runner.exe"},
+                     {u"ProductVersion", u"2.0"},
+                     {u"URL", u"http://u/Runner.exe"}}});
   ASSERT_EQ(plan.Files().size(), 1u);
   plan.Files()[0]->downloadPath = root + u"\\update\\Runner.exe";
 
@@ -51,12 +55,11 @@ TEST(UpdateFilesLockTest, BackupOfARunningProgramIsDeletedAtTheNextStart) {
   ASSERT_TRUE(ReadFileBytes(dest, bytes));
   EXPECT_EQ(bytes, "new program");
   EXPECT_TRUE(FileExists(dest + u"_bak"));
-  EXPECT_EQ(GetProfileText(config.SettingsPath(), u"deletefilepath", u"file0", u""), dest + u"_bak");
+  EXPECT_EQ(GetProfileText(config.SettingsPath(), u"deletefilepath", u"file0", u""),
+            dest + u"_bak");
 
-  TerminateProcess(pi.hProcess, 0);
-  WaitForSingleObject(pi.hProcess, 5000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  TerminateProcess(runner.process.Get(), 0);
+  WaitForSingleObject(runner.process.Get(), 5000);
 
   DeletePendingFiles(config.SettingsPath());
   EXPECT_FALSE(FileExists(dest + u"_bak"));
@@ -68,8 +71,9 @@ TEST(UpdateFilesLockTest, BackupOfARunningProgramIsDeletedAtTheNextStart) {
 // their old content back and no version is recorded; once the file is
 // released, the next run replaces everything.
 TEST(UpdateFilesLockTest, AFileHeldOpenFailsTheWholeReplacement) {
-  const Text root = Utf8ToText(std::string(::testing::TempDir()) + "kavrel_held_" +
-                               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  const Text root =
+      Utf8ToText(std::string(::testing::TempDir()) + "kavrel_held_" +
+                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   ASSERT_TRUE(CreateFolder(root));
   ASSERT_TRUE(CreateFolder(root + u"\\update"));
   const char16_t* names[] = {u"a.dll", u"held.dat", u"c.dll"};
@@ -86,7 +90,8 @@ TEST(UpdateFilesLockTest, AFileHeldOpenFailsTheWholeReplacement) {
     CUpdateFiles plan(config);
     std::vector<DescribedFile> described;
     for (const char16_t* name : names)
-      described.push_back({{u"FileName", name}, {u"ProductVersion", u"2.0"}, {u"URL", Text(u"http://u/") + name}});
+      described.push_back(
+          {{u"FileName", name}, {u"ProductVersion", u"2.0"}, {u"URL", Text(u"http://u/") + name}});
     plan.LoadEntries(described);
     for (const auto& f : plan.Files()) {
       f->downloadPath = root + u"\\update\\" + f->fileName;
@@ -104,13 +109,13 @@ TEST(UpdateFilesLockTest, AFileHeldOpenFailsTheWholeReplacement) {
     return all;
   };
 
-  HANDLE held = CreateFileW(AsWide(root + u"\\held.dat"), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  FileHandle held(CreateFileW(AsWide(root + u"\\held.dat"), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held);
   EXPECT_FALSE(run());
   EXPECT_EQ(contents(), "old,old,old,");
   EXPECT_EQ(GetProfileText(config.SettingsPath(), u"version", u"softwareversion", u""), u"1.0");
-  CloseHandle(held);
+  held.Reset();
 
   EXPECT_TRUE(run());
   EXPECT_EQ(contents(), "new,new,new,");

@@ -15,6 +15,7 @@
 #include "common/platform/profile_file.h"
 #include "common/platform/testing/fake_effects.h"
 #include "common/platform/testing/scoped_temp_folder.h"
+#include "common/platform/win32/unique_handle.h"
 #include "common/text/text_table.h"
 #include "updater/app/resource.h"
 #include "updater/app/update_app.h"
@@ -309,9 +310,7 @@ TEST_F(UpdateDlgTest, SecondStartRaisesTheOpenWindow) {
   const Text caption = UpdaterCaption();
   EXPECT_FALSE(RaiseRunningUpdater(SystemInstanceSeam(), caption, marker));  // the first start
   // The marker is a mutex: it opens as one.
-  HANDLE mutex = ::OpenMutexW(SYNCHRONIZE, FALSE, AsWide(marker));
-  EXPECT_TRUE(mutex);
-  if (mutex) ::CloseHandle(mutex);
+  EXPECT_TRUE(KernelHandle(::OpenMutexW(SYNCHRONIZE, FALSE, AsWide(marker))));
   EXPECT_TRUE(RaiseRunningUpdater(SystemInstanceSeam(), caption, marker));
   EXPECT_TRUE(::IsWindow(window));
 
@@ -339,7 +338,7 @@ void RunAndClose(const Text& folder, const Text& commandLine, const Text& captio
   PROCESS_INFORMATION process{};
   ASSERT_TRUE(::CreateProcessW(AsWide(folder + u"Renewick.exe"), line.empty() ? nullptr : AsWide(line), nullptr,
                                nullptr, FALSE, 0, nullptr, AsWide(folder), &startup, &process));
-  ::CloseHandle(process.hThread);
+  const ProcessHandles started(process);
   HWND window = nullptr;
   for (int waited = 0; !window && waited < 20000; waited += 50) {
     ::Sleep(50);
@@ -347,8 +346,7 @@ void RunAndClose(const Text& folder, const Text& commandLine, const Text& captio
   }
   EXPECT_TRUE(window) << U8(commandLine);
   if (window) ::PostMessageW(window, WM_CLOSE, 0, 0);
-  EXPECT_EQ(::WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
-  ::CloseHandle(process.hProcess);
+  EXPECT_EQ(::WaitForSingleObject(started.process.Get(), 20000), WAIT_OBJECT_0);
 }
 
 // The program as the client starts it ("kavrel.exe" as the whole command

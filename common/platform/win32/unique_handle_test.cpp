@@ -118,8 +118,7 @@ TEST(Win32HandleOwners, ResetFreesTheSystemObject) {
   const HICON rawIcon = icon.Get();
   ICONINFO info{};
   ASSERT_TRUE(::GetIconInfo(rawIcon, &info));
-  ::DeleteObject(info.hbmMask);
-  ::DeleteObject(info.hbmColor);
+  const GdiObject<HBITMAP> mask(info.hbmMask), colour(info.hbmColor);  // copies made for us
   icon.Reset();
   EXPECT_FALSE(::GetIconInfo(rawIcon, &info));
 
