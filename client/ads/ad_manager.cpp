@@ -9,6 +9,7 @@
 #include "client/ads/ad_schedule.h"
 #include "client/ads/sent_messages.h"
 #include "client/foundation/settings_file.h"
+#include "client/foundation/settings_keys.h"
 #include "client/service/service_endpoint.h"
 #include "common/platform/files.h"
 #include "common/platform/http_session.h"
@@ -19,12 +20,6 @@
 
 namespace kavrel {
 namespace {
-
-constexpr char16_t kKeyRight[] = u"WEB_TV_AD_RIGHT";
-constexpr char16_t kKeyApp[] = u"WEB_TV_AD_APP";
-constexpr char16_t kKeyPop[] = u"WEB_TV_AD_POP";
-constexpr char16_t kKeySend[] = u"WEB_TV_AD_SEND";
-constexpr char16_t kKeyAdTime[] = u"AdTime";
 
 constexpr char16_t kIndexPage[] = u"index.html";
 
@@ -60,20 +55,20 @@ std::string UpToZeroBytesPerBlock(const std::string& body) {
 // Takes the text before the next separator out of `rest`, or all of it
 // when there is none.
 Text TakePart(Text& rest) {
-  const std::size_t at = rest.find(kAdSeparator);
+  const std::size_t at = rest.find(kSettingsSeparator);
   Text part;
   if (at == Text::npos) {
     part.swap(rest);
   } else {
     part = rest.substr(0, at);
-    rest.erase(0, at + std::char_traits<char16_t>::length(kAdSeparator));
+    rest.erase(0, at + kSettingsSeparatorLength);
   }
   return part;
 }
 
 Text InstalledTime(SettingsFile& settings, const char16_t* key) {
   const Text value = settings.ReadValue(key, ValueCoding::Enciphered);
-  const std::size_t at = value.find(kAdSeparator);
+  const std::size_t at = value.find(kSettingsSeparator);
   return at == Text::npos ? Text() : value.substr(0, at);
 }
 
@@ -251,9 +246,9 @@ Text CAdManager::Work::RelativeToProgramFolder(const Text& path) const {
 }
 
 void CAdManager::Work::LoadSavedSendList() {
-  Text send = settings_.ReadValue(kKeySend, ValueCoding::Enciphered);
-  Text times = settings_.ReadValue(kKeyAdTime, ValueCoding::Enciphered);
-  while (send.find(kAdSeparator) != Text::npos) {
+  Text send = settings_.ReadValue(kAdSendKey, ValueCoding::Enciphered);
+  Text times = settings_.ReadValue(kAdTimeKey, ValueCoding::Enciphered);
+  while (send.find(kSettingsSeparator) != Text::npos) {
     AdEntry entry;
     entry.id = TakePart(send);
     entry.pagePath = TakePart(send);
@@ -275,9 +270,9 @@ void CAdManager::Work::AdFetchThread() {
   if (!answer.ok || answer.statusCode == 0) return;
   XmlDocument doc(Utf8ToText(UpToZeroBytesPerBlock(answer.body)));
 
-  const Text installedRight = InstalledTime(settings_, kKeyRight);
-  const Text installedApp = InstalledTime(settings_, kKeyApp);
-  const Text installedPop = InstalledTime(settings_, kKeyPop);
+  const Text installedRight = InstalledTime(settings_, kSideAdKey);
+  const Text installedApp = InstalledTime(settings_, kRecommendationAdKey);
+  const Text installedPop = InstalledTime(settings_, kPopupAdKey);
 
   if (doc.FindElement(u"result")) {
     while (doc.FindChildElement(u"ad")) {
@@ -303,15 +298,15 @@ void CAdManager::Work::AdFetchThread() {
       }
       doc.LeaveElement();
 
-      if (entry.key == kKeyRight) {
+      if (entry.key == kSideAdKey) {
         UpdateFixedAd(installedRight, entry);
         if (Stopping()) return;
         mainWindow_->Send(WM_AD_READY, 0, 0);
-      } else if (entry.key == kKeyApp) {
+      } else if (entry.key == kRecommendationAdKey) {
         UpdateFixedAd(installedApp, entry);
-      } else if (entry.key == kKeyPop) {
+      } else if (entry.key == kPopupAdKey) {
         UpdateFixedAd(installedPop, entry);
-      } else if (entry.key == kKeySend) {
+      } else if (entry.key == kAdSendKey) {
         std::lock_guard<std::mutex> lock(mutex_);
         currentSendList_.push_back(std::move(entry));
       }
@@ -334,7 +329,9 @@ void CAdManager::Work::UpdateFixedAd(const Text& installedTime, const AdEntry& e
     return;
   }
   if (entry.type != u"2") return;
-  const char16_t* name = entry.key == kKeyRight ? u"Fix" : entry.key == kKeyApp ? u"App" : u"Pop";
+  const char16_t* name = entry.key == kSideAdKey             ? u"Fix"
+                         : entry.key == kRecommendationAdKey ? u"App"
+                                                             : u"Pop";
   const Text folder = AdvertiseFolder() + PathSeparator() + name;
   const HttpResult answer =
       Fetch(kFixedAgent, kFixedTimeoutMs, kFixedRetries, kMaxPackageArchiveBytes, entry.pagePath,
@@ -345,7 +342,7 @@ void CAdManager::Work::UpdateFixedAd(const Text& installedTime, const AdEntry& e
   // again next run.
   if (!InstallPackage(answer.body, folder + u".zip", folder, packageLimits_)) return;
   settings_.WriteValue(entry.key,
-                       entry.modifyTime + kAdSeparator + RelativeToProgramFolder(folder) +
+                       entry.modifyTime + kSettingsSeparator + RelativeToProgramFolder(folder) +
                            PathSeparator() + kIndexPage,
                        ValueCoding::Enciphered);
 }
@@ -392,21 +389,22 @@ void CAdManager::Work::SaveSendList() {
   if (currentSendList_.empty()) return;
   Text send, times;
   for (const AdEntry& entry : currentSendList_) {
-    send += entry.id + kAdSeparator + RelativeToProgramFolder(entry.pagePath) + kAdSeparator;
+    send += entry.id + kSettingsSeparator + RelativeToProgramFolder(entry.pagePath) +
+            kSettingsSeparator;
     // An entry whose package is not on disk is saved without its time, so
     // that the next run downloads it again instead of taking the address
     // for a local page.
     const bool installed = entry.pagePath.compare(0, programFolder_.size(), programFolder_) == 0;
-    times += (installed ? entry.modifyTime : Text()) + kAdSeparator;
+    times += (installed ? entry.modifyTime : Text()) + kSettingsSeparator;
   }
   // A list too long for the settings file is not stored at all. The times
   // alone would then pair with the ids of an older list and pass an old
   // package for a newer one: clear both, and the next run fetches every
   // package again.
-  if (!settings_.WriteValue(kKeySend, send, ValueCoding::Enciphered) ||
-      !settings_.WriteValue(kKeyAdTime, times, ValueCoding::Enciphered)) {
-    settings_.WriteValue(kKeySend, Text(), ValueCoding::Plain);
-    settings_.WriteValue(kKeyAdTime, Text(), ValueCoding::Plain);
+  if (!settings_.WriteValue(kAdSendKey, send, ValueCoding::Enciphered) ||
+      !settings_.WriteValue(kAdTimeKey, times, ValueCoding::Enciphered)) {
+    settings_.WriteValue(kAdSendKey, Text(), ValueCoding::Plain);
+    settings_.WriteValue(kAdTimeKey, Text(), ValueCoding::Plain);
   }
 }
 

@@ -45,9 +45,6 @@ namespace kavrel {
 
 class SettingsFile;
 
-// The separator of the multi-part settings values.
-constexpr char16_t kAdSeparator[] = u"<EOF>";
-
 // The longest the destructor waits for the manager's threads.
 constexpr std::chrono::milliseconds kAdStopWait{250};
 

@@ -2,6 +2,7 @@
 
 #include "client/app/web_pages.h"
 #include "client/foundation/settings_file.h"
+#include "client/foundation/settings_keys.h"
 #include "common/platform/files.h"
 #include "common/text/text_table.h"
 

@@ -12,10 +12,6 @@ namespace kavrel {
 
 class SettingsFile;
 
-// Settings keys the commands read (plain).
-constexpr char16_t kHomePageKey[] = u"HomePage";
-constexpr char16_t kRenewPageKey[] = u"PayForUrlAppStore";
-constexpr char16_t kFeedbackMailKey[] = u"FeedbackMail";
 // The updater program in the program folder, and the command line it gets:
 // the program it starts again when it closes.
 constexpr char16_t kUpdaterProgram[] = u"Renewick.exe";

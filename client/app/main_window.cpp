@@ -8,9 +8,10 @@
 #include "client/ads/ad_manager.h"
 #include "client/app/app_commands.h"
 #include "client/app/login_windows.h"
-#include "client/app/web_pages.h"
 #include "client/app/player_host.h"
+#include "client/app/web_pages.h"
 #include "client/foundation/settings_file.h"
+#include "client/foundation/settings_keys.h"
 #include "client/messages/client_messages.h"
 #include "client/service/login_session.h"
 #include "client/service/programme_guide.h"
@@ -28,9 +29,6 @@ namespace {
 
 Text Lookup(const char16_t* key) { return TextTable::Instance().Lookup(key); }
 
-// The setting the advertisement manager writes for the side web view.
-constexpr char16_t kSideAdKey[] = u"WEB_TV_AD_RIGHT";
-constexpr char16_t kAdSeparatorText[] = u"<EOF>";
 constexpr UINT kPictureControlId = 0xFFFF;
 // Where the player control goes once made, until the first layout.
 constexpr RECT kPlayerCreationRect = {2, 25, 2 + 581, 25 + 475};
@@ -162,8 +160,8 @@ void ZORVPlayerWnd::NavigateSideView() {
   if (!browser) return;
   Text value = services_.settings->ReadValue(kSideAdKey, ValueCoding::Enciphered);
   if (value.empty()) return;
-  size_t separator = value.find(kAdSeparatorText);
-  Text page = separator == Text::npos ? value : value.substr(separator + 5);
+  size_t separator = value.find(kSettingsSeparator);
+  Text page = separator == Text::npos ? value : value.substr(separator + kSettingsSeparatorLength);
   std::transform(page.begin(), page.end(), page.begin(),
                  [](char16_t c) { return static_cast<char16_t>(std::towlower(static_cast<wint_t>(c))); });
   if (page.find(u"http://") == Text::npos) page = services_.programFolder + page;

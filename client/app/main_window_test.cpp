@@ -16,6 +16,7 @@
 #include "client/app/player_host.h"
 #include "client/app/testing/fake_service.h"
 #include "client/app/testing/recording_player.h"
+#include "client/foundation/settings_keys.h"
 #include "client/messages/client_messages.h"
 #include "common/platform/testing/fake_effects.h"
 #include "common/platform/win32/com_apartment.h"

@@ -1,13 +1,14 @@
 #include "client/foundation/settings_file.h"
 
 #include "client/foundation/settings_cipher.h"
+#include "client/foundation/settings_keys.h"
 #include "common/platform/profile_file.h"
 #include "common/platform/program_folder.h"
 
 namespace kavrel {
 
 SettingsFile& SettingsFile::Instance() {
-  static SettingsFile* instance = new SettingsFile(ProgramFolder() + kFileName);
+  static SettingsFile* instance = new SettingsFile(ProgramFolder() + kSettingsFileName);
   return *instance;
 }
 
@@ -17,19 +18,20 @@ Text SettingsFile::ReadValue(const Text& key, ValueCoding coding) {
   Text stored;
   {
     std::lock_guard<std::mutex> hold(lock);
-    stored = GetProfileText(path, kSection, key, Text());
+    stored = GetProfileText(path, kSettingsSection, key, Text());
   }
   return coding == ValueCoding::Enciphered ? Decipher(stored) : stored;
 }
 
 int SettingsFile::WriteValue(const Text& key, const Text& value, ValueCoding coding) {
   std::lock_guard<std::mutex> hold(lock);
-  if (coding == ValueCoding::Plain) return SetProfileText(path, kSection, key, value) ? 1 : 0;
+  if (coding == ValueCoding::Plain)
+    return SetProfileText(path, kSettingsSection, key, value) ? 1 : 0;
   const Text enciphered = Encipher(value);
   // An enciphered form longer than a read returns could never be deciphered
   // again: keep the stored value instead of replacing it with a broken one.
   if (enciphered.empty() || enciphered.size() > kProfileValueMax) return 0;
-  return SetProfileText(path, kSection, key, enciphered) ? 1 : 0;
+  return SetProfileText(path, kSettingsSection, key, enciphered) ? 1 : 0;
 }
 
 Text SettingsFile::Encipher(const Text& text) const { return SettingsCipher::Instance().Encipher(text); }

@@ -46,9 +46,6 @@ class SettingsFile {
 
   const Text& Path() const { return path; }
 
-  static constexpr char16_t kSection[] = u"KAVREL";
-  static constexpr char16_t kFileName[] = u"config.ini";
-
  private:
   std::mutex lock;
   Text path;

@@ -1,6 +1,7 @@
 #include "client/service/login_form.h"
 
 #include "client/foundation/settings_file.h"
+#include "client/foundation/settings_keys.h"
 #include "client/service/login_session.h"
 #include "client/service/server_list.h"
 #include "client/service/service_messages.h"
@@ -12,15 +13,14 @@ namespace kavrel {
 
 namespace {
 
-constexpr char16_t kUserInfoKey[] = u"UserInfo";
 
 // The next field of `value` from `pos`: the text before the next separator.
 // False when no separator follows; `pos` then stays.
 bool NextField(const Text& value, std::size_t& pos, Text& field) {
-  const std::size_t end = value.find(kEntrySeparator, pos);
+  const std::size_t end = value.find(kSettingsSeparator, pos);
   if (end == Text::npos) return false;
   field = value.substr(pos, end - pos);
-  pos = end + TextView(kEntrySeparator).size();
+  pos = end + kSettingsSeparatorLength;
   return true;
 }
 
@@ -50,8 +50,9 @@ RememberedLogin ParseRememberedLogin(const Text& value) {
 }
 
 Text RememberedLoginText(int tab, bool save, const Text& userId, const Text& password) {
-  if (!save) return FormatText(u"%d<EOF>", tab);
-  return FormatText(u"%d<EOF>%d<EOF>%s<EOF>%s<EOF>", tab, 1, userId, password);
+  const char16_t* end = kSettingsSeparator;  // follows every field
+  if (!save) return FormatText(u"%d%s", tab, end);
+  return FormatText(u"%d%s%d%s%s%s%s%s", tab, end, 1, end, userId, end, password, end);
 }
 
 LoginForm::LoginForm(LoginSession& session, SettingsFile& settings, MessageTarget* owner)
@@ -92,22 +93,22 @@ SignInResult LoginForm::Done(int tab, bool save, const Text& userId, const Text&
 }
 
 WebPage RegisterPage(SettingsFile& settings) {
-  const Text userCode = settings.ReadValue(u"StoreUserCode", ValueCoding::Plain);
+  const Text userCode = settings.ReadValue(kStoreUserCodeKey, ValueCoding::Plain);
   return PageOn(
-      settings.ReadValue(u"StorePage", ValueCoding::Plain),
+      settings.ReadValue(kStorePageKey, ValueCoding::Plain),
       userCode.empty() ? Text(u"en/register.html") : u"en/register.html?s_uid=" + userCode);
 }
 
 WebPage LostPasswordPage(SettingsFile& settings) {
-  return PageOn(settings.ReadValue(u"StorePage", ValueCoding::Plain), u"en/web/lostpwd_u.html");
+  return PageOn(settings.ReadValue(kStorePageKey, ValueCoding::Plain), u"en/web/lostpwd_u.html");
 }
 
 WebPage AccountPage(const LoginSession& session, SettingsFile& settings) {
   if (!session.IsSignedIn()) return {};
   if (session.LoginType() == u"2")
-    return PageOn(settings.ReadValue(u"StorePage", ValueCoding::Plain), u"en/login.html");
+    return PageOn(settings.ReadValue(kStorePageKey, ValueCoding::Plain), u"en/login.html");
   if (session.LoginType() == u"1")
-    return PageOn(settings.ReadValue(u"ClientPage", ValueCoding::Plain), u"user/login.html");
+    return PageOn(settings.ReadValue(kClientPageKey, ValueCoding::Plain), u"user/login.html");
   return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include "client/foundation/device_identity.h"
 #include "client/foundation/settings_file.h"
+#include "client/foundation/settings_keys.h"
 #include "client/service/http_get.h"
 #include "client/service/service_catalog.h"
 #include "client/service/service_endpoint.h"
@@ -26,7 +27,6 @@ constexpr char16_t kTypeApp[] = u"1";
 constexpr std::int64_t kCookieLifetimeSeconds = 1800;
 constexpr char16_t kFallbackExpiry[] = u";expires=Sun,22Feb2099 08:08:08 GMT";
 constexpr char16_t kExpiredCookie[] = u";expires=Sun,22Feb1900 08:08:08 GMT";
-constexpr char16_t kLoginCodeKey[] = u"logincode";
 
 bool KeptByEncoding(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' ||
@@ -218,8 +218,8 @@ void LoginSession::RenewDeviceIdentity(Text& error) {
 }
 
 void LoginSession::SetSessionCookies(const Text& user, const Text& code, const Text& userName) {
-  const Text sites[] = {settings_.ReadValue(u"StorePage", ValueCoding::Plain),
-                        settings_.ReadValue(u"HomePage", ValueCoding::Plain), server};
+  const Text sites[] = {settings_.ReadValue(kStorePageKey, ValueCoding::Plain),
+                        settings_.ReadValue(kHomePageKey, ValueCoding::Plain), server};
   HttpPlatform& http = Http();
   for (const Text& site : sites) {
     // A refused write (an empty address, say) changes nothing else.

@@ -11,7 +11,6 @@ namespace kavrel {
 
 class SettingsFile;
 
-constexpr char16_t kEntrySeparator[] = u"<EOF>";
 constexpr std::size_t kMaxServers = 3;
 
 // Up to three non-empty entries, each ended by the separator: text after the

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "client/foundation/settings_file.h"
+#include "client/foundation/settings_keys.h"
 #include "client/service/http_get.h"
 #include "client/service/server_list.h"
 #include "client/service/service_endpoint.h"
@@ -204,7 +205,7 @@ bool ServiceCatalog::WaitUntilIdle(std::chrono::milliseconds timeout) const {
 }
 
 Text ServiceCatalog::PlayerAuthBase() {
-  const Text value = settings_.ReadValue(u"UerSetMeal", ValueCoding::Enciphered);
+  const Text value = settings_.ReadValue(kPlayerAuthKey, ValueCoding::Enciphered);
   std::lock_guard<std::mutex> lock(mutex_);
   return PlayerAuthEntry(value, serverIndex_);
 }

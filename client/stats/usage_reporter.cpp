@@ -4,6 +4,7 @@
 
 #include "client/foundation/device_identity.h"
 #include "client/foundation/settings_file.h"
+#include "client/foundation/settings_keys.h"
 #include "client/stats/os_display_name.h"
 #include "client/stats/usage_post.h"
 #include "client/stats/usage_queue_file.h"

@@ -52,9 +52,6 @@ namespace kavrel {
 class HttpSession;
 class SettingsFile;
 
-// The settings key of the statistics server's address, stored enciphered.
-constexpr char16_t kStatisticsServerKey[] = u"BIServer";
-
 // The statistics server's address from `settings` (deciphered).
 Text ReadStatisticsServerAddress(SettingsFile& settings);
 

@@ -11,6 +11,7 @@
 #include "client/foundation/client_version.h"
 #include "client/foundation/device_identity.h"
 #include "client/foundation/settings_file.h"
+#include "client/foundation/settings_keys.h"
 #include "client/service/login_session.h"
 #include "client/service/play_flow.h"
 #include "client/service/programme_guide.h"
@@ -881,7 +882,7 @@ int RunCli(const std::vector<Text>& args, std::ostream& out, std::ostream& err,
   // language file may move the program folder. A missing file fails the
   // same way whether it was named or not.
   const Text configPath = cli.Has("--config") ? AbsolutePath(cli.Option("--config"))
-                                             : ProgramFolder() + SettingsFile::kFileName;
+                                              : ProgramFolder() + kSettingsFileName;
   if (!FileExists(configPath))
     return BadUse(err, "cannot read the settings file " + TextToUtf8(configPath));
   LanguageFile language;

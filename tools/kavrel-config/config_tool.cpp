@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "client/foundation/settings_file.h"
+#include "client/foundation/settings_keys.h"
 
 namespace kavrel {
 namespace {
 
-constexpr char16_t kSeparator[] = u"<EOF>";
 constexpr size_t kMaxServers = 3;
 constexpr size_t kPlayerAuthEntries = 3;  // one per server position, always all three
 
@@ -26,7 +26,7 @@ Outcome Failed(const std::string& why) { return {kToolFailed, "kavrel-config: " 
 // A list setting: every entry followed by the separator.
 Text JoinEntries(const std::vector<Text>& entries) {
   Text out;
-  for (const Text& e : entries) out += e + kSeparator;
+  for (const Text& e : entries) out += e + kSettingsSeparator;
   return out;
 }
 
@@ -68,7 +68,8 @@ Outcome ParseInit(const std::vector<Text>& args, size_t at, InitOptions& o) {
   if (o.playerAuth.size() > kPlayerAuthEntries) return BadUse("init takes at most 3 --player-auth");
   for (const std::vector<Text>* list : {&o.servers, &o.playerAuth})
     for (const Text& e : *list)
-      if (e.find(kSeparator) != Text::npos) return BadUse("an address cannot contain <EOF>");
+      if (e.find(kSettingsSeparator) != Text::npos)
+        return BadUse("an address cannot contain " + TextToUtf8(kSettingsSeparator));
   return {};
 }
 
@@ -80,14 +81,14 @@ Outcome RunInit(SettingsFile& settings, const InitOptions& o) {
     Text value;
     ValueCoding coding;
   } writes[] = {
-      {u"ServerUrl", JoinEntries(o.servers), ValueCoding::Enciphered},
-      {u"UerSetMeal", JoinEntries(auth), ValueCoding::Enciphered},
-      {u"BIServer", o.stats, ValueCoding::Enciphered},
-      {u"HomePage", o.home, ValueCoding::Plain},
-      {u"StorePage", o.store, ValueCoding::Plain},
-      {u"ClientPage", o.client, ValueCoding::Plain},
-      {u"FeedbackMail", o.feedback, ValueCoding::Plain},
-      {u"PayForUrlAppStore", o.renew, ValueCoding::Plain},
+      {kServerUrlKey, JoinEntries(o.servers), ValueCoding::Enciphered},
+      {kPlayerAuthKey, JoinEntries(auth), ValueCoding::Enciphered},
+      {kStatisticsServerKey, o.stats, ValueCoding::Enciphered},
+      {kHomePageKey, o.home, ValueCoding::Plain},
+      {kStorePageKey, o.store, ValueCoding::Plain},
+      {kClientPageKey, o.client, ValueCoding::Plain},
+      {kFeedbackMailKey, o.feedback, ValueCoding::Plain},
+      {kRenewPageKey, o.renew, ValueCoding::Plain},
   };
   for (const auto& w : writes) {
     // An empty value cannot be enciphered; written plain it reads as "not set"

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,13 +15,12 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
-#include <httplib.h>
-#include <nlohmann/json.hpp>
-
 #include "client/foundation/settings_cipher.h"
+#include "client/foundation/settings_keys.h"
 #include "client/stats/usage_post.h"
 #include "common/platform/text.h"
 #include "tools/service-emulator/service.h"
@@ -735,18 +735,20 @@ void Emulator::Impl::ClearLog() {
 
 std::vector<std::pair<std::string, std::string>> Emulator::Impl::ClientSettings() const {
   std::vector<ServerInfo> servers = Servers();
+  const std::string end = TextToUtf8(kSettingsSeparator);
   std::string serverUrl, playerBases;
   for (size_t i = 0; i < servers.size() && i < 3; ++i) {
-    serverUrl += servers[i].base + "<EOF>";
-    playerBases += servers[i].base + "/<EOF>";
+    serverUrl += servers[i].base + end;
+    playerBases += servers[i].base + "/" + end;
   }
-  for (size_t i = servers.size(); i < 3; ++i) playerBases += "<EOF>";
+  for (size_t i = servers.size(); i < 3; ++i) playerBases += end;
   auto encipher = [](const std::string& v) {
     return TextToUtf8(SettingsCipher::Instance().Encipher(Utf8ToText(v)));
   };
-  return {{"ServerUrl", encipher(serverUrl)},
-          {"BIServer", encipher(servers.empty() ? std::string() : servers[0].base)},
-          {"UerSetMeal", encipher(playerBases)}};
+  return {{TextToUtf8(kServerUrlKey), encipher(serverUrl)},
+          {TextToUtf8(kStatisticsServerKey),
+           encipher(servers.empty() ? std::string() : servers[0].base)},
+          {TextToUtf8(kPlayerAuthKey), encipher(playerBases)}};
 }
 
 Emulator::Emulator(Scenario scenario) : impl_(std::make_unique<Impl>(std::move(scenario))) {}

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "client/foundation/settings_keys.h"
 #include "common/platform/files.h"
 #include "common/platform/program_folder.h"
 #include "common/text/text_table.h"
@@ -46,7 +47,7 @@ void FakeService::Fail(const char16_t* action) {
 }
 
 void FakeService::Start(const std::string& catalogueXml) {
-  settings_->WriteValue(u"UerSetMeal", u"http://pa/<EOF>http://pa/<EOF>http://pa/<EOF>",
+  settings_->WriteValue(kPlayerAuthKey, u"http://pa/<EOF>http://pa/<EOF>http://pa/<EOF>",
                         ValueCoding::Enciphered);
   Answer(u"pcAuth.action", "<auth><result>1</result><uuid>U1</uuid></auth>");
   if (catalogueXml.empty()) {
