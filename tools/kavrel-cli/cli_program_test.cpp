@@ -12,6 +12,7 @@
 
 #include "common/platform/code_page.h"
 #include "common/platform/profile_file.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 #include "tools/kavrel-cli/program_run.h"
 #include "tools/service-emulator/testing/emulator_process.h"
 
@@ -75,17 +76,12 @@ std::string LocalMinute(std::time_t t) {
 class CliProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::path(::testing::TempDir()) /
-              ("kavrel_cli_program_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::create_directories(folder_);
+    folder_ = std::filesystem::path(scratch_.Utf8Path());
     config_ = (folder_ / "config.ini").string();
     StartEmulator(kScenario);
   }
   void TearDown() override {
     emulator_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   // (Re)starts the emulator with `scenario` and points config.ini at it.
@@ -133,6 +129,7 @@ class CliProgramTest : public ::testing::Test {
   }
 
   std::time_t started_ = 0;
+  ScopedTempFolder scratch_{"kavrel_cli_program"};
   std::filesystem::path folder_;
   std::string config_;
   std::unique_ptr<EmulatorProcess> emulator_;
