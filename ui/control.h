@@ -92,6 +92,19 @@ class UiCanvas {
   ~UiCanvas() = default;
 };
 
+// What the window system needs of a control that takes typed text: where a
+// pasted text goes and where the input method composes.
+class ITextInputUI {
+ public:
+  // Types `text` at the caret as one change; false when nothing went in.
+  virtual bool InsertText(TextView text) = 0;
+  // Where the caret is drawn, in client coordinates of the window.
+  virtual UiRect GetCaretRect() const = 0;
+
+ protected:
+  ~ITextInputUI() = default;
+};
+
 class CControlUI {
  public:
   CControlUI();
@@ -171,6 +184,12 @@ class CControlUI {
   void SetFocus();
   // Controls that take the keyboard (edit boxes, lists).
   virtual bool WantsFocus() const { return false; }
+  // Controls that scroll with the mouse wheel (lists): the wheel over one
+  // of them, or over anything inside it, goes to it.
+  virtual bool WantsWheel() const { return false; }
+  // The control's text input when it takes typed text (edit boxes); null
+  // for the others.
+  virtual ITextInputUI* GetTextInput() { return nullptr; }
   // Transparent controls let mouse events pass to what lies below them.
   bool IsMouseEnabled() const { return mouseEnabled_; }
   void SetMouseEnabled(bool e) { mouseEnabled_ = e; }

@@ -9,11 +9,12 @@ namespace kavrel {
 // A one-line edit box. Typing sends "textchanged", Enter sends "return". A
 // hint text shows in the hint colour while the box is empty; in password
 // mode every character shows as the password character.
-class CEditUI : public CLabelUI {
+class CEditUI : public CLabelUI, public ITextInputUI {
  public:
   CEditUI();
   TextView GetClass() const override { return u"EditUI"; }
   bool WantsFocus() const override { return true; }
+  ITextInputUI* GetTextInput() override { return this; }
   void SetText(TextView text) override;
   const Text& GetHintText() const { return hintText_; }
   void SetHintText(TextView t) {
@@ -43,12 +44,12 @@ class CEditUI : public CLabelUI {
   int GetScrollX() const { return scrollX_; }
   // Where the caret is drawn (client coordinates, one pixel wide); the
   // window system puts the input method's composition there.
-  UiRect GetCaretRect() const;
+  UiRect GetCaretRect() const override;
   // Types `text` at the caret as if it was typed, in one change: control
   // characters (line breaks of a pasted text) are left out and the box
   // keeps its maximum length. Sends one "textchanged" when anything was
   // inserted; false when nothing was (read-only, full, nothing printable).
-  bool InsertText(TextView text);
+  bool InsertText(TextView text) override;
 
   bool SetAttribute(TextView name, TextView value) override;
   void DoEvent(UiEvent& event) override;

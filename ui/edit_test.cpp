@@ -101,5 +101,24 @@ TEST_F(UiFixture, EditInsertsPastedText) {
   EXPECT_EQ(sink.Types(), u"textchanged");
 }
 
+// Pastes and the input method's composition reach the focused control only
+// when it takes typed text.
+TEST_F(UiFixture, OnlyAFocusedEditBoxIsTheTextInput) {
+  Load(
+      u"<VerticalLayout><Edit name='e' height='24'/><List name='list' height='40'/>"
+      u"<Button name='b' height='24'/></VerticalLayout>");
+  EXPECT_EQ(manager.GetFocusedTextInput(), nullptr);  // nothing has the focus
+  auto* e = Find<CEditUI>(u"e");
+  Click(e);
+  ITextInputUI* input = manager.GetFocusedTextInput();
+  ASSERT_NE(input, nullptr);
+  EXPECT_TRUE(input->InsertText(u"ab"));
+  EXPECT_EQ(e->GetText(), u"ab");
+  EXPECT_EQ(input->GetCaretRect(), e->GetCaretRect());
+  Find(u"list")->SetFocus();
+  EXPECT_EQ(manager.GetFocusedTextInput(), nullptr);
+  EXPECT_EQ(Find(u"b")->GetTextInput(), nullptr);
+}
+
 }  // namespace
 }  // namespace kavrel

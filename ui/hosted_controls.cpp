@@ -5,7 +5,6 @@
 
 namespace kavrel {
 
-
 CActiveXUI::~CActiveXUI() {
   // The hosted control goes before the placeholder leaves its manager.
   host_.reset();
@@ -17,9 +16,11 @@ void CActiveXUI::SetClsid(TextView clsid) {
   clsid_ = Text(clsid);
   if (manager_) {
     host_.reset();
-    manager_->CreateActiveXHost(this);
+    RequestHost(*manager_);
   }
 }
+
+void CActiveXUI::RequestHost(CControlManagerUI& manager) { manager.CreateActiveXHost(this); }
 
 bool CActiveXUI::SetAttribute(TextView name, TextView value) {
   if (name == u"clsid") {
@@ -66,5 +67,7 @@ bool CWebBrowserUI::SetAttribute(TextView name, TextView value) {
   }
   return CActiveXUI::SetAttribute(name, value);
 }
+
+void CWebBrowserUI::RequestHost(CControlManagerUI& manager) { manager.CreateWebBrowserHost(this); }
 
 }  // namespace kavrel

@@ -34,6 +34,11 @@ class CActiveXUI : public CControlUI {
   bool SetAttribute(TextView name, TextView value) override;
   void SetManager(CControlManagerUI* manager, CControlUI* parent) override;
 
+  // Asks `manager` for the host this kind of placeholder takes: a plain
+  // hosted control (CControlManagerUI::CreateActiveXHost) or, for the web
+  // browser, a browser (CreateWebBrowserHost).
+  virtual void RequestHost(CControlManagerUI& manager);
+
   // Null while nothing is hosted.
   IActiveXHostUI* GetHost() const { return host_.get(); }
   void SetHost(std::unique_ptr<IActiveXHostUI> host);
@@ -53,6 +58,7 @@ class CWebBrowserUI : public CActiveXUI {
   TextView GetClass() const override { return u"WebBrowserUI"; }
   const Text& GetHomePage() const { return homePage_; }
   bool SetAttribute(TextView name, TextView value) override;
+  void RequestHost(CControlManagerUI& manager) override;
 
  private:
   Text homePage_;

@@ -85,5 +85,45 @@ TEST(ActiveXPlaceholder, HostFollowsLayoutAndVisibilityAndGoesWithThePlaceholder
   EXPECT_EQ(manager.GetActiveXControls(), (std::vector<CActiveXUI*>{none}));
 }
 
+// A window system with a host of its own for web browsers.
+class BrowserHostingManager : public HostingManager {
+ public:
+  void CreateWebBrowserHost(CWebBrowserUI* control) override {
+    homePages.push_back(control->GetHomePage());
+    HostingManager::CreateActiveXHost(control);
+  }
+  std::vector<Text> homePages;
+};
+
+// A web browser placeholder asks for a browser host, the others for a plain
+// one, also when a new class identifier replaces the host; a window system
+// without browser hosts hosts it as any other control.
+TEST(ActiveXPlaceholder, AWebBrowserAsksForABrowserHost) {
+  const Text skin =
+      u"<Window><VerticalLayout><ActiveX name='player' clsid='{good}'/>"
+      u"<WebBrowser name='web' homepage='about:blank'/></VerticalLayout></Window>";
+  BrowserHostingManager manager;
+  CDialogBuilder builder;
+  ASSERT_TRUE(manager.AttachDialog(builder.CreateFromText(skin, &manager)));
+  auto* player = static_cast<CActiveXUI*>(manager.FindControl(u"player"));
+  auto* web = static_cast<CWebBrowserUI*>(manager.FindControl(u"web"));
+  ASSERT_TRUE(player && web);
+  EXPECT_EQ(manager.homePages, std::vector<Text>{u"about:blank"});
+  EXPECT_EQ(manager.log.clsids.size(), 2u);
+  EXPECT_NE(web->GetHost(), nullptr);
+  web->SetClsid(u"{other}");
+  EXPECT_EQ(manager.homePages.size(), 2u);
+  player->SetClsid(u"{third}");
+  EXPECT_EQ(manager.homePages.size(), 2u);
+  EXPECT_EQ(manager.log.clsids.back(), u"{third}");
+
+  HostingManager plain;
+  ASSERT_TRUE(plain.AttachDialog(builder.CreateFromText(skin, &plain)));
+  auto* plainWeb = static_cast<CWebBrowserUI*>(plain.FindControl(u"web"));
+  ASSERT_NE(plainWeb, nullptr);
+  EXPECT_NE(plainWeb->GetHost(), nullptr);
+  EXPECT_EQ(plain.log.clsids.back(), plainWeb->GetClsid());
+}
+
 }  // namespace
 }  // namespace kavrel

@@ -148,6 +148,7 @@ class CListUI : public CContainerUI, public IListOwnerUI {
   CListUI();
   TextView GetClass() const override { return u"ListUI"; }
   bool WantsFocus() const override { return true; }
+  bool WantsWheel() const override { return true; }
 
   // Rows live in the body; these work on the rows, not on the body itself.
   bool Add(CControlUI* control) override;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,41 @@ TEST_F(UiFixture, ListSelectsClicksPagesAndClears) {
   EXPECT_EQ(list->GetItemCount(), 0);
   EXPECT_EQ(list->GetCurSel(), -1);
   EXPECT_EQ(list->GetBody()->GetScrollPos(), 0);
+}
+
+// The wheel scrolls the list under the mouse, from its rows and its scroll
+// bar as from the list itself, three rows a notch; over anything outside a
+// list it goes nowhere.
+TEST_F(UiFixture, TheWheelScrollsTheListUnderTheMouse) {
+  Load(
+      u"<VerticalLayout><List name='a' height='100' itemheight='20'/>"
+      u"<List name='b' height='100' itemheight='20'/><Edit name='off'/></VerticalLayout>");
+  auto* a = Find<CListUI>(u"a");
+  auto* b = Find<CListUI>(u"b");
+  for (CListUI* list : {a, b}) {
+    for (int i = 0; i < 12; ++i) list->Add(new CListLabelElementUI());
+  }
+  manager.UpdateLayout();
+  const UiPoint aRow{10, 50}, bRow{10, 150}, off{10, 250};
+  const UiPoint aBar = Centre(a->GetVerticalScrollBar());
+  ASSERT_EQ(manager.FindControl(aBar), a->GetVerticalScrollBar());
+  struct Case {
+    UiPoint at;
+    int delta;
+    bool taken;
+    int aScroll, bScroll;  // afterwards
+  };
+  const Case cases[] = {
+      {aRow, -120, true, 60, 0},    {aBar, -120, true, 120, 0}, {bRow, -240, true, 120, 120},
+      {off, -120, false, 120, 120}, {bRow, 120, true, 120, 60}, {aRow, 360, true, 0, 60},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const Case& c = cases[i];
+    EXPECT_EQ(manager.Wheel(c.at, c.delta), c.taken);
+    EXPECT_EQ(a->GetBody()->GetScrollPos(), c.aScroll);
+    EXPECT_EQ(b->GetBody()->GetScrollPos(), c.bScroll);
+  }
 }
 
 TEST_F(UiFixture, CallbackRowsAskTheCallbackForEachColumn) {

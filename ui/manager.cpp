@@ -125,7 +125,7 @@ int CControlManagerUI::MeasureText(TextView text, int font) {
 void CControlManagerUI::AddActiveX(CActiveXUI* control) {
   if (!control || std::find(activeX_.begin(), activeX_.end(), control) != activeX_.end()) return;
   activeX_.push_back(control);
-  CreateActiveXHost(control);
+  control->RequestHost(*this);
 }
 
 void CControlManagerUI::RemoveActiveX(CActiveXUI* control) {
@@ -219,7 +219,7 @@ bool CControlManagerUI::KeyDown(UiKey key) {
 
 bool CControlManagerUI::Wheel(UiPoint p, int delta) {
   for (CControlUI* c = FindControl(p); c; c = c->GetParent()) {
-    if (dynamic_cast<CListUI*>(c)) {
+    if (c->WantsWheel()) {
       UiEvent e = PointerEvent(UiEvent::kScrollWheel, p);
       e.wheelDelta = delta;
       c->DoEvent(e);

@@ -85,9 +85,15 @@ class CControlManagerUI {
   void MouseMove(UiPoint p);
   bool Char(char16_t ch);
   bool KeyDown(UiKey key);
+  // Goes to the innermost control under `p` that scrolls with the wheel
+  // (the control there or one of its parents); false when there is none.
   bool Wheel(UiPoint p, int delta);
 
   CControlUI* GetFocus() const { return focus_; }
+  // The text input of the focused control (pastes, the input method's
+  // composition); null when the focus is nowhere or on a control that
+  // takes no typed text.
+  ITextInputUI* GetFocusedTextInput() const { return focus_ ? focus_->GetTextInput() : nullptr; }
   // Moves the focus to the next (or previous) control that takes the
   // keyboard, visible and enabled, in the order of the tree, wrapping
   // around (the Tab key). False when there is none.
@@ -111,8 +117,12 @@ class CControlManagerUI {
   // Called by a combo box to open its drop-down; the window system answers.
   virtual void ShowDropDown(CComboUI*) {}
   // Makes the host of an ActiveX placeholder (CActiveXUI::SetHost) when the
-  // window system can; the portable manager hosts nothing.
+  // window system can; the portable manager hosts nothing. Placeholders ask
+  // through CActiveXUI::RequestHost, which picks one of the two.
   virtual void CreateActiveXHost(CActiveXUI*) {}
+  // The same for a web browser placeholder; hosted as any other control
+  // unless the window system has a browser host.
+  virtual void CreateWebBrowserHost(CWebBrowserUI* control) { CreateActiveXHost(control); }
   // The ActiveX placeholders of the attached tree; kept by the placeholders.
   void AddActiveX(CActiveXUI* control);
   void RemoveActiveX(CActiveXUI* control);

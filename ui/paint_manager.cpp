@@ -104,7 +104,7 @@ void CPaintManagerUI::Init(HWND hWnd) {
   // Placeholders attached before the manager had a window get their hosts now.
   std::vector<CActiveXUI*> placeholders = GetActiveXControls();
   for (CActiveXUI* c : placeholders) {
-    if (!c->GetHost()) CreateActiveXHost(c);
+    if (!c->GetHost()) c->RequestHost(*this);
   }
 }
 
@@ -129,18 +129,21 @@ void CPaintManagerUI::ShowDropDown(CComboUI* combo) {
 
 void CPaintManagerUI::CreateActiveXHost(CActiveXUI* control) {
   if (!hWnd_ || !control) return;
+  HostPlaceholder(control, std::make_unique<COleControlHost>());
+}
+
+void CPaintManagerUI::CreateWebBrowserHost(CWebBrowserUI* browser) {
+  if (!hWnd_ || !browser) return;
+  auto web = std::make_unique<CWebBrowserHost>();
+  web->SetHomePage(browser->GetHomePage());
+  HostPlaceholder(browser, std::move(web));
+}
+
+void CPaintManagerUI::HostPlaceholder(CActiveXUI* control, std::unique_ptr<COleControlHost> host) {
   CLSID clsid;
   if (!ParseClsid(control->GetClsid(), clsid)) {
     failedActiveX_.push_back(control->GetClsid());
     return;
-  }
-  std::unique_ptr<COleControlHost> host;
-  if (auto* browser = dynamic_cast<CWebBrowserUI*>(control)) {
-    auto web = std::make_unique<CWebBrowserHost>();
-    web->SetHomePage(browser->GetHomePage());
-    host = std::move(web);
-  } else {
-    host = std::make_unique<COleControlHost>();
   }
   // Created hidden; the placeholder's layout places and shows it.
   const UiRect& pos = control->GetPos();
@@ -341,8 +344,8 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
     }
     case WM_CHAR:
       if (wParam == 0x16) {  // Ctrl+V: paste into the focused edit box
-        if (auto* edit = dynamic_cast<CEditUI*>(GetFocus())) {
-          edit->InsertText(ClipboardText(hWnd_));
+        if (ITextInputUI* input = GetFocusedTextInput()) {
+          input->InsertText(ClipboardText(hWnd_));
           return true;
         }
       }
@@ -353,9 +356,9 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
     case WM_IME_STARTCOMPOSITION:
       // The text being composed (a Hangul syllable) shows at the caret of
       // the edit box; the input method itself does the rest.
-      if (auto* edit = dynamic_cast<CEditUI*>(GetFocus())) {
+      if (ITextInputUI* input = GetFocusedTextInput()) {
         if (HIMC context = ::ImmGetContext(hWnd_)) {
-          UiRect caret = edit->GetCaretRect();
+          UiRect caret = input->GetCaretRect();
           COMPOSITIONFORM form = {};
           form.dwStyle = CFS_POINT;
           form.ptCurrentPos = POINT{caret.left, caret.top};

@@ -21,6 +21,8 @@ class Bitmap;
 
 namespace kavrel {
 
+class COleControlHost;
+
 // A hook that sees messages before they are translated and dispatched.
 class IMessageFilterUI {
  public:
@@ -51,6 +53,7 @@ class CPaintManagerUI : public CControlManagerUI {
   // A class identifier that does not parse or cannot be created leaves the
   // placeholder empty and is listed in FailedActiveX.
   void CreateActiveXHost(CActiveXUI* control) override;
+  void CreateWebBrowserHost(CWebBrowserUI* browser) override;
   const std::vector<Text>& FailedActiveX() const { return failedActiveX_; }
 
   // Text width with the GDI font of index `font`.
@@ -100,6 +103,9 @@ class CPaintManagerUI : public CControlManagerUI {
   void TrackToolTip();
   void ShowToolTip();
   void HideToolTip();
+  // Creates `host` for the placeholder's class identifier in this window and
+  // gives it to the placeholder; lists the identifier as failed otherwise.
+  void HostPlaceholder(CActiveXUI* control, std::unique_ptr<COleControlHost> host);
 };
 
 }  // namespace kavrel
