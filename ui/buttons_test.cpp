@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ui/testing/control_fixture.h"
 
 namespace kavrel {
@@ -64,6 +66,25 @@ TEST_F(UiFixture, MultilineTextBreaksFromTheTop) {
       u"name='s'/></VerticalLayout>");
   EXPECT_EQ(Find(u"m")->GetTextAlign(), unsigned(kAlignCenter));
   EXPECT_EQ(Find(u"s")->GetTextAlign(), unsigned(kAlignLeft | kAlignVCenter | kAlignSingleLine));
+}
+
+// An option is in its group while it is in the tree, once however often it
+// joins; the group goes with its last option.
+TEST_F(UiFixture, AnOptionGroupGoesWithItsLastOption) {
+  Load(
+      u"<HorizontalLayout name='row'><Option name='a' group='g'/><Option name='b' group='g'/>"
+      u"</HorizontalLayout>");
+  auto* row = Find<CContainerUI>(u"row");
+  auto* a = Find<COptionUI>(u"a");
+  ASSERT_NE(manager.GetOptionGroup(u"g"), nullptr);
+  EXPECT_EQ(manager.GetOptionGroup(u"g")->size(), 2u);
+  a->SetAttribute(u"group", u"g");  // joining again changes nothing
+  EXPECT_EQ(manager.GetOptionGroup(u"g")->size(), 2u);
+  row->Remove(a);
+  ASSERT_NE(manager.GetOptionGroup(u"g"), nullptr);
+  EXPECT_EQ(*manager.GetOptionGroup(u"g"), std::vector<COptionUI*>{Find<COptionUI>(u"b")});
+  row->RemoveAll();
+  EXPECT_EQ(manager.GetOptionGroup(u"g"), nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ui/testing/control_fixture.h"
 
 namespace kavrel {
@@ -65,6 +67,31 @@ TEST_F(UiFixture, TabMovesTheFocusInTreeOrder) {
   EXPECT_EQ(seen, (std::vector<Text>{u"id", u"pwd", u"list", u"id"}));
   ASSERT_TRUE(manager.FocusNext(true));
   EXPECT_EQ(manager.GetFocus()->GetName(), u"list");
+}
+
+// Sinks are listed once each and hear a notification in the order they were
+// added; a sink that an earlier one removes while it handles a
+// notification hears none of it.
+TEST_F(UiFixture, SinksHearEachNotificationOnceInTheirOrder) {
+  Load(u"<HorizontalLayout><Button name='b'/></HorizontalLayout>");
+  RecordingSink second, third;
+  EXPECT_FALSE(manager.AddNotifier(&sink));  // Load added it
+  EXPECT_FALSE(manager.AddNotifier(nullptr));
+  EXPECT_TRUE(manager.AddNotifier(&second));
+  EXPECT_TRUE(manager.AddNotifier(&third));
+  std::vector<const RecordingSink*> heard;
+  sink.onNotify = [&](TNotifyUI&) { heard.push_back(&sink); };
+  second.onNotify = [&](TNotifyUI&) {
+    heard.push_back(&second);
+    manager.RemoveNotifier(&third);
+  };
+  third.onNotify = [&](TNotifyUI&) { heard.push_back(&third); };
+  Click(Find(u"b"));
+  EXPECT_EQ(heard, (std::vector<const RecordingSink*>{&sink, &second}));
+  EXPECT_FALSE(manager.RemoveNotifier(&third));
+  EXPECT_TRUE(manager.RemoveNotifier(&sink));
+  Click(Find(u"b"));
+  EXPECT_EQ(heard, (std::vector<const RecordingSink*>{&sink, &second, &second}));
 }
 
 }  // namespace

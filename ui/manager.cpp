@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/pointer_list.h"
+
 namespace kavrel {
 
 CControlManagerUI::CControlManagerUI() = default;
@@ -22,26 +24,15 @@ bool CControlManagerUI::AttachDialog(std::unique_ptr<CControlUI> root) {
   return true;
 }
 
-bool CControlManagerUI::AddNotifier(INotifyUI* sink) {
-  if (!sink || std::find(notifiers_.begin(), notifiers_.end(), sink) != notifiers_.end())
-    return false;
-  notifiers_.push_back(sink);
-  return true;
-}
+bool CControlManagerUI::AddNotifier(INotifyUI* sink) { return AddOnce(notifiers_, sink); }
 
-bool CControlManagerUI::RemoveNotifier(INotifyUI* sink) {
-  auto it = std::find(notifiers_.begin(), notifiers_.end(), sink);
-  if (it == notifiers_.end()) return false;
-  notifiers_.erase(it);
-  return true;
-}
+bool CControlManagerUI::RemoveNotifier(INotifyUI* sink) { return RemoveOnce(notifiers_, sink); }
 
 void CControlManagerUI::SendNotify(TNotifyUI& msg) {
   // A sink may add or remove sinks while it handles the notification.
   std::vector<INotifyUI*> sinks = notifiers_;
   for (INotifyUI* sink : sinks) {
-    if (std::find(notifiers_.begin(), notifiers_.end(), sink) != notifiers_.end())
-      sink->Notify(msg);
+    if (Contains(notifiers_, sink)) sink->Notify(msg);
   }
 }
 
@@ -65,16 +56,14 @@ CControlUI* CControlManagerUI::FindControl(UiPoint p) const {
 }
 
 void CControlManagerUI::AddOptionGroup(const Text& group, COptionUI* option) {
-  auto& members = groups_[group];
-  if (std::find(members.begin(), members.end(), option) == members.end()) members.push_back(option);
+  AddOnce(groups_[group], option);
 }
 
 void CControlManagerUI::RemoveOptionGroup(const Text& group, COptionUI* option) {
   auto it = groups_.find(group);
   if (it == groups_.end()) return;
-  auto& members = it->second;
-  members.erase(std::remove(members.begin(), members.end(), option), members.end());
-  if (members.empty()) groups_.erase(it);
+  RemoveOnce(it->second, option);
+  if (it->second.empty()) groups_.erase(it);
 }
 
 const std::vector<COptionUI*>* CControlManagerUI::GetOptionGroup(const Text& group) const {
@@ -123,14 +112,10 @@ int CControlManagerUI::MeasureText(TextView text, int font) {
 }
 
 void CControlManagerUI::AddActiveX(CActiveXUI* control) {
-  if (!control || std::find(activeX_.begin(), activeX_.end(), control) != activeX_.end()) return;
-  activeX_.push_back(control);
-  control->RequestHost(*this);
+  if (AddOnce(activeX_, control)) control->RequestHost(*this);
 }
 
-void CControlManagerUI::RemoveActiveX(CActiveXUI* control) {
-  activeX_.erase(std::remove(activeX_.begin(), activeX_.end(), control), activeX_.end());
-}
+void CControlManagerUI::RemoveActiveX(CActiveXUI* control) { RemoveOnce(activeX_, control); }
 
 namespace {
 

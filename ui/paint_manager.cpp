@@ -11,6 +11,7 @@
 #include "ui/gdi_canvas.h"
 #include "ui/gdiplus.h"
 #include "ui/ole_host.h"
+#include "ui/pointer_list.h"
 
 namespace kavrel {
 namespace {
@@ -91,14 +92,12 @@ CPaintManagerUI::CPaintManagerUI() { StartGdiplus(); }
 
 CPaintManagerUI::~CPaintManagerUI() {
   if (toolTip_ && ::IsWindow(toolTip_)) ::DestroyWindow(toolTip_);
-  auto& all = Managers();
-  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+  RemoveOnce(Managers(), this);
 }
 
 void CPaintManagerUI::Init(HWND hWnd) {
   hWnd_ = hWnd;
-  auto& all = Managers();
-  if (std::find(all.begin(), all.end(), this) == all.end()) all.push_back(this);
+  AddOnce(Managers(), this);
   RECT rc{};
   if (::GetClientRect(hWnd, &rc)) SetClientSize(UiSize{rc.right, rc.bottom});
   // Placeholders attached before the manager had a window get their hosts now.
@@ -375,17 +374,11 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
 }
 
 bool CPaintManagerUI::AddPreMessageFilter(IMessageFilterUI* filter) {
-  if (!filter || std::find(preFilters_.begin(), preFilters_.end(), filter) != preFilters_.end())
-    return false;
-  preFilters_.push_back(filter);
-  return true;
+  return AddOnce(preFilters_, filter);
 }
 
 bool CPaintManagerUI::RemovePreMessageFilter(IMessageFilterUI* filter) {
-  auto it = std::find(preFilters_.begin(), preFilters_.end(), filter);
-  if (it == preFilters_.end()) return false;
-  preFilters_.erase(it);
-  return true;
+  return RemoveOnce(preFilters_, filter);
 }
 
 void CPaintManagerUI::SetInstance(HINSTANCE instance) { g_instance = instance; }
@@ -413,8 +406,7 @@ bool CPaintManagerUI::TranslateMessage(const MSG* msg) {
   HWND root = msg->hwnd ? ::GetAncestor(msg->hwnd, GA_ROOT) : nullptr;
   std::vector<CPaintManagerUI*> managers = Managers();
   for (CPaintManagerUI* m : managers) {
-    auto& all = Managers();
-    if (std::find(all.begin(), all.end(), m) == all.end()) continue;
+    if (!Contains(Managers(), m)) continue;
     if (m->hWnd_ != msg->hwnd && m->hWnd_ != root) continue;
     std::vector<IMessageFilterUI*> filters = m->preFilters_;
     for (IMessageFilterUI* f : filters) {
