@@ -7,9 +7,10 @@
 
 #include "common/platform/files.h"
 #include "common/platform/profile_file.h"
+#include "common/platform/program_folder.h"
+#include "common/platform/testing/child_process.h"
 #include "updater/durable_files.h"
 #include "updater/path_folders.h"
-#include "updater/testing/child_process.h"
 
 namespace kavrel {
 namespace {
@@ -30,9 +31,9 @@ class ReplacementTest : public ::testing::Test {
 
   void NewInstallation() {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    root_ = WithNativeSeparators(Utf8ToText(
-        std::string(::testing::TempDir()) + "kavrel_replace_" + name + "_" +
-        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())));
+    root_ = WithNativeSeparators(
+        Utf8ToText(std::string(::testing::TempDir()) + "kavrel_replace_" + name + "_" +
+                   std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())));
     CreatePathFolders(root_ + u"/update/");
     // Large enough that a copy takes many blocks.
     std::string big(300000, '\0');
@@ -51,7 +52,9 @@ class ReplacementTest : public ::testing::Test {
   }
 
   Text Path(const Text& relative) const { return root_ + Text(1, PathSeparator()) + relative; }
-  Text Download(size_t i) const { return Path(Text(u"update") + PathSeparator() + u"d" + Text(1, u'0' + i)); }
+  Text Download(size_t i) const {
+    return Path(Text(u"update") + PathSeparator() + u"d" + Text(1, u'0' + i));
+  }
 
   void WriteDownloads() {
     for (size_t i = 0; i < files_.size(); ++i) {
@@ -62,7 +65,8 @@ class ReplacementTest : public ::testing::Test {
   }
   std::vector<Replacement> Plan() const {
     std::vector<Replacement> plan;
-    for (size_t i = 0; i < files_.size(); ++i) plan.push_back({Download(i), Path(files_[i].relative)});
+    for (size_t i = 0; i < files_.size(); ++i)
+      plan.push_back({Download(i), Path(files_[i].relative)});
     return plan;
   }
   std::string Read(const Text& relative) const {
@@ -70,7 +74,9 @@ class ReplacementTest : public ::testing::Test {
     if (!ReadFileBytes(Path(relative), bytes)) return "<missing>";
     return bytes;
   }
-  Text InstalledVersion() const { return GetProfileText(Path(u"update.ini"), u"version", u"softwareversion", u""); }
+  Text InstalledVersion() const {
+    return GetProfileText(Path(u"update.ini"), u"version", u"softwareversion", u"");
+  }
 
   // Every file old and version 1.0, or every file new and version 2.0; and
   // nothing of the replacement left behind.
@@ -78,8 +84,10 @@ class ReplacementTest : public ::testing::Test {
     for (const Installed& f : files_) {
       SCOPED_TRACE(TextToUtf8(f.relative));
       const std::string now = Read(f.relative);
-      if (expectNew) EXPECT_TRUE(now == f.newBytes);
-      else EXPECT_EQ(now, f.oldBytes.empty() ? "<missing>" : f.oldBytes);
+      if (expectNew)
+        EXPECT_TRUE(now == f.newBytes);
+      else
+        EXPECT_EQ(now, f.oldBytes.empty() ? "<missing>" : f.oldBytes);
       EXPECT_FALSE(FileExists(Path(f.relative) + u"_new"));
     }
     EXPECT_EQ(InstalledVersion(), expectNew ? u"2.0" : u"1.0");
@@ -146,27 +154,29 @@ TEST_F(ReplacementTest, AFailureAnywhereRestoresEveryFile) {
 // After each kill, the recovery must leave the whole old or the whole new
 // installation, and a following run must complete.
 TEST_F(ReplacementTest, KilledAtEveryStepTheRecoveryLeavesOldOrNew) {
-  const Text child = ExecutableFolder() + u"kavrel_replacement_crash_child" +
-                     (PathSeparator() == u'\\' ? u".exe" : u"");
-  ASSERT_TRUE(FileExists(child)) << TextToUtf8(child);
+  ChildStart start;
+  start.program = ProgramFolder() + u"kavrel_replacement_crash_child" +
+                  (PathSeparator() == u'\\' ? u".exe" : u"");
+  ASSERT_TRUE(FileExists(start.program)) << TextToUtf8(start.program);
   for (const char16_t* mode : {u"rename", u"copy"}) {
     int points = 0;
     for (int step = 1;; ++step) {
       SCOPED_TRACE(TextToUtf8(mode) + " step " + std::to_string(step));
       NewInstallation();
-      std::vector<Text> args{root_, Utf8ToText(std::to_string(step)), mode};
+      start.arguments = {root_, Utf8ToText(std::to_string(step)), mode};
       for (const Replacement& r : Plan()) {
-        args.push_back(r.download);
-        args.push_back(r.destination);
+        start.arguments.push_back(r.download);
+        start.arguments.push_back(r.destination);
       }
-      const int status = RunToEnd(child, args);
+      const int status = RunChildToEnd(start, std::chrono::minutes(2));
       if (status == 0) break;  // ran to its end without reaching the step
       ASSERT_EQ(status, kKilledExitCode);
       ++points;
       // Never two installed files missing at once: the client and the
       // updater cannot both be gone, so one is there to run the recovery.
       int missing = 0;
-      for (const Installed& f : files_) missing += !f.oldBytes.empty() && !FileExists(Path(f.relative));
+      for (const Installed& f : files_)
+        missing += !f.oldBytes.empty() && !FileExists(Path(f.relative));
       EXPECT_LE(missing, 1);
 
       const RecoveryResult result = RecoverReplacement(root_);
@@ -215,8 +225,9 @@ TEST_F(ReplacementTest, RecoveryOfCutAndClaimedJournals) {
 TEST_F(ReplacementTest, DownloadsOnAnotherVolumeAreCopiedBesideTheirDestination) {
   const Text otherVolume = PathSeparator() == u'\\' ? Text(u"Z:\\dev\\shm") : Text(u"/dev/shm");
   if (!FolderExists(otherVolume)) GTEST_SKIP() << "no second volume";
-  const Text folder = otherVolume + PathSeparator() + u"kavrel_replace_" +
-                      Utf8ToText(std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  const Text folder =
+      otherVolume + PathSeparator() + u"kavrel_replace_" +
+      Utf8ToText(std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   ASSERT_TRUE(CreateFolder(folder));
   std::vector<Replacement> plan = Plan();
   for (size_t i = 0; i < plan.size(); ++i) {
@@ -236,8 +247,9 @@ TEST_F(ReplacementTest, DownloadsOnAnotherVolumeAreCopiedBesideTheirDestination)
 }
 
 TEST(DurableFilesTest, ReadsOnlyTheHeadAndRenamesWithoutOverwriting) {
-  const Text folder = WithNativeSeparators(Utf8ToText(std::string(::testing::TempDir()) + "kavrel_durable_" +
-      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())));
+  const Text folder = WithNativeSeparators(
+      Utf8ToText(std::string(::testing::TempDir()) + "kavrel_durable_" +
+                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())));
   ASSERT_TRUE(CreateFolder(folder));
   const Text a = folder + PathSeparator() + u"a", b = folder + PathSeparator() + u"b";
   ASSERT_TRUE(WriteFileBytes(a, "0123456789"));

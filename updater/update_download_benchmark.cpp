@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "common/platform/files.h"
-#include "updater/testing/peer_process.h"
+#include "updater/testing/loopback_port.h"
 #include "updater/update_download.h"
 
 extern char** environ;
@@ -33,8 +33,9 @@ constexpr int kRounds = 5;
 // One nginx serving a 256 MiB file.
 struct Peer {
   std::string root = "/tmp/kavrel_updater_bench";
-  std::uint16_t port = PeerProcess::FreePort();
-  PeerProcess* nginx = nullptr;
+  std::uint16_t port = FreeLoopbackPort();
+  ChildProcess nginx;
+  bool ready = false;
 
   Peer() {
     CreateFolder(Utf8ToText(root));
@@ -48,15 +49,21 @@ struct Peer {
     }
     const std::string conf = root + "/nginx.conf";
     WriteFileBytes(Utf8ToText(conf),
-                   "daemon off; master_process off; worker_processes 1; pid " + root + "/nginx.pid;\n"
-                   "error_log " + root + "/error.log;\nevents {}\n"
-                   "http { access_log off; sendfile on; client_body_temp_path " + root + "; proxy_temp_path " +
-                       root + "; fastcgi_temp_path " + root + "; uwsgi_temp_path " + root + "; scgi_temp_path " +
-                       root + ";\n  server { listen 127.0.0.1:" + std::to_string(port) + "; root " + root +
+                   "daemon off; master_process off; worker_processes 1; pid " + root +
+                       "/nginx.pid;\n"
+                       "error_log " +
+                       root +
+                       "/error.log;\nevents {}\n"
+                       "http { access_log off; sendfile on; client_body_temp_path " +
+                       root + "; proxy_temp_path " + root + "; fastcgi_temp_path " + root +
+                       "; uwsgi_temp_path " + root + "; scgi_temp_path " + root +
+                       ";\n  server { listen 127.0.0.1:" + std::to_string(port) + "; root " + root +
                        "/www; } }\n");
-    nginx = new PeerProcess({"/usr/sbin/nginx", "-c", conf, "-p", root}, port);
+    ChildStart start;
+    start.program = u"/usr/sbin/nginx";
+    start.arguments = {u"-c", Utf8ToText(conf), u"-p", Utf8ToText(root)};
+    ready = nginx.Start(start) && AcceptsConnections(nginx, port);
   }
-  ~Peer() { delete nginx; }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/big.bin"; }
 };
 
@@ -78,7 +85,8 @@ ProcessRun Measure(std::vector<std::string> argv) {
   int status = 0;
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) return run;
-  run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  run.ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   run.peakKiB = usage.ru_maxrss;
   return run;
@@ -97,7 +105,7 @@ std::string SelfPath() {
 
 void BM_LoopbackAgainstCurl(benchmark::State& state) {
   static Peer peer;
-  if (!peer.nginx->ready()) {
+  if (!peer.ready) {
     state.SkipWithError("nginx did not start");
     return;
   }
@@ -106,7 +114,8 @@ void BM_LoopbackAgainstCurl(benchmark::State& state) {
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
       const ProcessRun a = Measure({SelfPath(), "--download", peer.Url(), peer.root + "/ours.bin"});
-      const ProcessRun b = Measure({"/usr/bin/curl", "-s", "-o", peer.root + "/curl.bin", peer.Url()});
+      const ProcessRun b =
+          Measure({"/usr/bin/curl", "-s", "-o", peer.root + "/curl.bin", peer.Url()});
       if (!a.ok || !b.ok) {
         state.SkipWithError(!a.ok ? "our download failed" : "curl failed");
         return;
@@ -141,7 +150,8 @@ int DownloadOnce(const char* url, const char* path) {
 }  // namespace kavrel
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--download") == 0) return kavrel::DownloadOnce(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "--download") == 0)
+    return kavrel::DownloadOnce(argv[2], argv[3]);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -4,7 +4,7 @@
 
 #include "common/platform/files.h"
 #include "updater/path_folders.h"
-#include "updater/testing/peer_process.h"
+#include "updater/testing/loopback_port.h"
 #include "updater/update_download.h"
 #include "updater/update_notices.h"
 
@@ -15,6 +15,14 @@ std::string Pattern(size_t size) {
   std::string s(size, '\0');
   for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 131 + i / 977) & 0xFF);
   return s;
+}
+
+// A server program started with `argv` (UTF-8), printing into the test's output.
+ChildStart Server(const std::vector<std::string>& argv) {
+  ChildStart start;
+  start.program = Utf8ToText(argv[0]);
+  for (std::size_t i = 1; i < argv.size(); ++i) start.arguments.push_back(Utf8ToText(argv[i]));
+  return start;
 }
 
 class PeerTest : public ::testing::Test {
@@ -52,11 +60,12 @@ class PeerTest : public ::testing::Test {
 };
 
 TEST_F(PeerTest, PythonHttpServer) {
-  const std::uint16_t port = PeerProcess::FreePort();
-  PeerProcess python({"/usr/bin/python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1",
-                      "--directory", root_ + "/www"},
-                     port);
-  ASSERT_TRUE(python.ready());
+  const std::uint16_t port = FreeLoopbackPort();
+  ChildProcess python;
+  ASSERT_TRUE(python.Start(Server({"/usr/bin/python3", "-m", "http.server", std::to_string(port),
+                                   "--bind", "127.0.0.1", "--directory", root_ + "/www"})))
+      << python.Error();
+  ASSERT_TRUE(AcceptsConnections(python, port));
   std::string saved;
   std::int64_t length;
   size_t progress;
@@ -68,18 +77,23 @@ TEST_F(PeerTest, PythonHttpServer) {
 }
 
 TEST_F(PeerTest, NginxPlainAndChunked) {
-  const std::uint16_t port = PeerProcess::FreePort();
+  const std::uint16_t port = FreeLoopbackPort();
   const std::string conf = root_ + "/nginx.conf";
   ASSERT_TRUE(WriteFileBytes(
-      Utf8ToText(conf),
-      "daemon off; master_process off; worker_processes 1; pid " + root_ + "/nginx.pid;\n"
-      "error_log " + root_ + "/error.log;\nevents {}\n"
-      "http { access_log off; client_body_temp_path " + root_ + "; proxy_temp_path " + root_ +
-          "; fastcgi_temp_path " + root_ + "; uwsgi_temp_path " + root_ + "; scgi_temp_path " + root_ +
-          ";\n  server { listen 127.0.0.1:" + std::to_string(port) + "; root " + root_ +
-          "/www;\n    location ~ \\.shtml$ { ssi on; ssi_types *; } } }\n"));
-  PeerProcess nginx({"/usr/sbin/nginx", "-c", conf, "-p", root_}, port);
-  ASSERT_TRUE(nginx.ready());
+      Utf8ToText(conf), "daemon off; master_process off; worker_processes 1; pid " + root_ +
+                            "/nginx.pid;\n"
+                            "error_log " +
+                            root_ +
+                            "/error.log;\nevents {}\n"
+                            "http { access_log off; client_body_temp_path " +
+                            root_ + "; proxy_temp_path " + root_ + "; fastcgi_temp_path " + root_ +
+                            "; uwsgi_temp_path " + root_ + "; scgi_temp_path " + root_ +
+                            ";\n  server { listen 127.0.0.1:" + std::to_string(port) + "; root " +
+                            root_ +
+                            "/www;\n    location ~ \\.shtml$ { ssi on; ssi_types *; } } }\n"));
+  ChildProcess nginx;
+  ASSERT_TRUE(nginx.Start(Server({"/usr/sbin/nginx", "-c", conf, "-p", root_}))) << nginx.Error();
+  ASSERT_TRUE(AcceptsConnections(nginx, port));
   std::string saved;
   std::int64_t length;
   size_t progress;

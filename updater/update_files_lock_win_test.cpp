@@ -5,6 +5,7 @@
 
 #include "common/platform/files.h"
 #include "common/platform/profile_file.h"
+#include "common/platform/testing/child_process.h"
 #include "common/platform/win32/unique_handle.h"
 #include "updater/update_files.h"
 
@@ -31,13 +32,10 @@ TEST(UpdateFilesLockTest, BackupOfARunningProgramIsDeletedAtTheNextStart) {
   ASSERT_TRUE(CopyFileW(AsWide(Here() + u"kavrel_updater_sleeper.exe"), AsWide(dest), FALSE));
   ASSERT_TRUE(WriteFileBytes(root + u"\\update\\Runner.exe", "new program"));
 
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  Text commandLine = u"\"" + dest + u"\"";
-  ASSERT_TRUE(CreateProcessW(AsWide(dest), AsWide(commandLine), nullptr, nullptr, FALSE, 0, nullptr,
-                             nullptr, &si, &pi));
-  const ProcessHandles runner(pi);
+  ChildProcess runner;
+  ChildStart start;
+  start.program = dest;
+  ASSERT_TRUE(runner.Start(start)) << runner.Error();
   Sleep(500);
 
   CUpdateConfig config;
@@ -58,8 +56,7 @@ TEST(UpdateFilesLockTest, BackupOfARunningProgramIsDeletedAtTheNextStart) {
   EXPECT_EQ(GetProfileText(config.SettingsPath(), u"deletefilepath", u"file0", u""),
             dest + u"_bak");
 
-  TerminateProcess(runner.process.Get(), 0);
-  WaitForSingleObject(runner.process.Get(), 5000);
+  runner.Kill();
 
   DeletePendingFiles(config.SettingsPath());
   EXPECT_FALSE(FileExists(dest + u"_bak"));

@@ -3,17 +3,18 @@
 // they see. The emulator runs as a program of its own, so the Windows
 // kavrel-cli is tested the same way under Wine (WinINet).
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "common/platform/code_page.h"
 #include "common/platform/profile_file.h"
+#include "common/platform/testing/child_process.h"
 #include "common/platform/testing/scoped_temp_folder.h"
-#include "tools/kavrel-cli/program_run.h"
 #include "tools/service-emulator/testing/emulator_process.h"
 
 namespace kavrel {
@@ -53,7 +54,12 @@ constexpr char kScenario[] = R"({
 const std::string kNetworkError =
     "kavrel-cli: The service cannot be reached. Please check your network connection.\n";
 
-using Outcome = ProgramOutcome;
+// What one run of the program did.
+struct Outcome {
+  int status = -1;  // the exit code; -1 when it did not start
+  std::string out;  // stdout, line ends as "\n"
+  std::string err;  // stderr, line ends as "\n"
+};
 
 // The rows of an output, each split at its tabs.
 std::vector<std::vector<std::string>> Rows(const std::string& out) {
@@ -80,9 +86,7 @@ class CliProgramTest : public ::testing::Test {
     config_ = (folder_ / "config.ini").string();
     StartEmulator(kScenario);
   }
-  void TearDown() override {
-    emulator_.reset();
-  }
+  void TearDown() override { emulator_.reset(); }
 
   // (Re)starts the emulator with `scenario` and points config.ini at it.
   void StartEmulator(const std::string& scenario) {
@@ -92,16 +96,30 @@ class CliProgramTest : public ::testing::Test {
     started_ = std::time(nullptr);
     ASSERT_TRUE(emulator_->Start(scenario, &error)) << error;
     for (const auto& [key, value] : emulator_->ClientSettings())
-      ASSERT_TRUE(SetProfileText(Utf8ToText(config_), u"KAVREL", Utf8ToText(key), Utf8ToText(value)));
+      ASSERT_TRUE(
+          SetProfileText(Utf8ToText(config_), u"KAVREL", Utf8ToText(key), Utf8ToText(value)));
   }
 
   // Runs the program with the test's config.ini and the installation's
   // English language file in front of `args`.
+  // Waits at most a minute for it.
   Outcome Cli(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {"--config", config_, "--lang",
-                                    HostPath(KAVREL_SOURCE_DIR "/install/languages/language.xml")};
-    all.insert(all.end(), args.begin(), args.end());
-    return RunProgram(KAVREL_CLI_PROGRAM, all, folder_.string());
+    ChildStart start;
+    start.program = HostPath(KAVREL_CLI_PROGRAM);
+    start.arguments = {u"--config", Utf8ToText(config_), u"--lang",
+                       HostPath(KAVREL_SOURCE_DIR "/install/languages/language.xml")};
+    for (const std::string& a : args) start.arguments.push_back(Utf8ToText(a));
+    start.output = ChildOutput::kCapture;
+    ChildProcess program;
+    Outcome outcome;
+    if (!program.Start(start)) {
+      ADD_FAILURE() << program.Error();
+      return outcome;
+    }
+    outcome.status = program.RunToEnd(std::chrono::minutes(1));
+    outcome.out = program.Out();
+    outcome.err = program.Err();
+    return outcome;
   }
 
   // The endpoints requested so far, as "server endpoint".
@@ -178,10 +196,14 @@ TEST_F(CliProgramTest, LoginSignsInAndOutOrReportsTheRefusal) {
     std::string status, text;
   } refusals[] = {
       {{"login", "store", "store", "wrong"}, "-1", "The user name or the password is wrong."},
-      {{"login", "app", "store", "store123"}, "-3", "This device is not authorised for the account."},
-      {{"login", "store", "blocked", "block123"}, "-4",
+      {{"login", "app", "store", "store123"},
+       "-3",
+       "This device is not authorised for the account."},
+      {{"login", "store", "blocked", "block123"},
+       "-4",
        "This account has been blocked. Please contact customer service."},
-      {{"login", "store", "guarded", "guard123"}, "-6",
+      {{"login", "store", "guarded", "guard123"},
+       "-6",
        "This device must be authorised before you can sign in."},
   };
   for (const auto& r : refusals) {
@@ -197,8 +219,10 @@ TEST_F(CliProgramTest, LoginSignsInAndOutOrReportsTheRefusal) {
 // natively and on Windows whatever the system's code page.
 TEST_F(CliProgramTest, UpgradeReadsTheOfferInTheServicesCodePage) {
   const bool choosable = SetAnsiCodePage(949);  // Linux only, as in the tool
-  if (choosable) SetAnsiCodePage(1252);
-  else EXPECT_EQ(Cli({"upgrade", "--ansi-code-page", "949"}).status, 2);
+  if (choosable)
+    SetAnsiCodePage(1252);
+  else
+    EXPECT_EQ(Cli({"upgrade", "--ansi-code-page", "949"}).status, 2);
   std::vector<std::string> upgrade = {"upgrade"};
   const std::string message = "새 버전 1.5.0.6";
 
@@ -223,7 +247,8 @@ TEST_F(CliProgramTest, GuideNowNextAndDay) {
   const std::time_t now = std::time(nullptr);
   const std::tm local = *std::localtime(&now);
   const int second = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-  if (second < 5 || second > 86400 - 30) GTEST_SKIP() << "too close to midnight for the guide's time keys";
+  if (second < 5 || second > 86400 - 30)
+    GTEST_SKIP() << "too close to midnight for the guide's time keys";
 
   Outcome o = Cli({"guide", "now"});
   EXPECT_EQ(o.status, 0) << o.err;
@@ -234,7 +259,8 @@ TEST_F(CliProgramTest, GuideNowNextAndDay) {
   for (const char* day : {"0", "1", "2"}) {
     o = Cli({"guide", "day", day, "101"});
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, "101\tKBC 뉴스\t00:00:00\tNight 밤\n101\tKBC 뉴스\t23:59:59\tLast Minute\n") << day;
+    EXPECT_EQ(o.out, "101\tKBC 뉴스\t00:00:00\tNight 밤\n101\tKBC 뉴스\t23:59:59\tLast Minute\n")
+        << day;
   }
   // A channel without a guide has nothing to show; that is no failure.
   o = Cli({"guide", "day", "0", "102"});
@@ -258,7 +284,8 @@ TEST_F(CliProgramTest, GuideNowNextAndDay) {
 // case-sensitive keyword; the account is signed out afterwards.
 TEST_F(CliProgramTest, UserChannelsShowThePanelsRows) {
   using Row = std::vector<std::string>;
-  const std::vector<std::string> account = {"userchannels", "--user", "store", "--password", "store123"};
+  const std::vector<std::string> account = {"userchannels", "--user", "store", "--password",
+                                            "store123"};
   auto run = [&](std::vector<std::string> extra) {
     std::vector<std::string> args = account;
     args.insert(args.end(), extra.begin(), extra.end());
@@ -303,10 +330,16 @@ TEST_F(CliProgramTest, UserChannelsShowThePanelsRows) {
 // The account is signed out after two failing pulses in a row.
 std::string PlayScenario(int pulseStatus) {
   json scenario = json::parse(kScenario);
-  scenario["channels"].push_back({{"id", "104"}, {"code", "film3"}, {"name", "Cinema Three"},
-                                  {"isCharge", 1}, {"stream", "rtmp://127.0.0.1/live/film3"}});
-  scenario["channels"].push_back({{"id", "105"}, {"code", "film4"}, {"name", "Short Film"},
-                                  {"isCharge", 1}, {"stream", "rtmp://127.0.0.1/live/film4"}});
+  scenario["channels"].push_back({{"id", "104"},
+                                  {"code", "film3"},
+                                  {"name", "Cinema Three"},
+                                  {"isCharge", 1},
+                                  {"stream", "rtmp://127.0.0.1/live/film3"}});
+  scenario["channels"].push_back({{"id", "105"},
+                                  {"code", "film4"},
+                                  {"name", "Short Film"},
+                                  {"isCharge", 1},
+                                  {"stream", "rtmp://127.0.0.1/live/film4"}});
   scenario["groups"][1]["channels"] = {"102", "103", "104", "105"};
   scenario["accounts"][0]["channels"]["105"] = {{"remainingHours", 0.0015}};
   scenario["accounts"][0]["outRule"] = 2;
@@ -338,7 +371,8 @@ TEST_F(CliProgramTest, PlayPrintsTheStreamAddressOrTheRefusal) {
   for (const std::string& line : emulator_->Log()) {
     const json entry = json::parse(line);
     if (entry["path"] != "/pcFeeAuth.action") continue;
-    EXPECT_EQ(entry["query"].get<std::string>().rfind("terminal=2&uuid=emu-", 0), 0u) << entry["query"];
+    EXPECT_EQ(entry["query"].get<std::string>().rfind("terminal=2&uuid=emu-", 0), 0u)
+        << entry["query"];
     for (const json& pair : entry["paramList"]) names.push_back(pair[0].get<std::string>());
   }
   EXPECT_EQ(names, (std::vector<std::string>{"terminal", "uuid", "classifycode", "tvcode", "tvid",
@@ -368,14 +402,17 @@ TEST_F(CliProgramTest, PlayPrintsTheStreamAddressOrTheRefusal) {
   o = play("9991");
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "kavrel-cli: nothing played: the catalogue has no channel 9991 (the client shows no message)\n");
+  EXPECT_EQ(o.err,
+            "kavrel-cli: nothing played: the catalogue has no channel 9991 (the client shows no "
+            "message)\n");
   ASSERT_TRUE(emulator_->SetSequence("pcFeeAuth.action", "[4]"));
   o = play("1011");
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err,
-            "kavrel-cli: nothing played: the service declined \"KBC 뉴스\" with fee status 4 (the client "
-            "shows no message)\n");
+  EXPECT_EQ(
+      o.err,
+      "kavrel-cli: nothing played: the service declined \"KBC 뉴스\" with fee status 4 (the client "
+      "shows no message)\n");
 
   std::vector<std::string> wrong = {"play", "1011", "--user", "store", "--password", "wrong"};
   o = Cli(wrong);
@@ -388,8 +425,8 @@ TEST_F(CliProgramTest, PlayPrintsTheStreamAddressOrTheRefusal) {
 // end stops it, as the client's pulse timer does; later pulses play nothing.
 TEST_F(CliProgramTest, PulseStopsAPaidChannelThatRanOut) {
   StartEmulator(PlayScenario(0));
-  const Outcome o = Cli({"play", "1051", "--user", "store", "--password", "store123", "--pulses", "2",
-                         "--pulse-interval", "6000"});
+  const Outcome o = Cli({"play", "1051", "--user", "store", "--password", "store123", "--pulses",
+                         "2", "--pulse-interval", "6000"});
   EXPECT_EQ(o.status, 0) << o.err;
   const std::vector<std::vector<std::string>> rows = Rows(o.out);
   ASSERT_EQ(rows.size(), 3u) << o.out;
@@ -405,8 +442,8 @@ TEST_F(CliProgramTest, PulseStopsAPaidChannelThatRanOut) {
 // the tool stops there and signs out, as the client does.
 TEST_F(CliProgramTest, FailingPulsesSignTheViewerOut) {
   StartEmulator(PlayScenario(1));
-  const Outcome o = Cli({"play", "1011", "--user", "store", "--password", "store123", "--pulses", "5",
-                         "--pulse-interval", "0"});
+  const Outcome o = Cli({"play", "1011", "--user", "store", "--password", "store123", "--pulses",
+                         "5", "--pulse-interval", "0"});
   EXPECT_EQ(o.status, 1);
   const std::vector<std::vector<std::string>> rows = Rows(o.out);
   ASSERT_EQ(rows.size(), 3u) << o.out;
@@ -434,8 +471,12 @@ TEST_F(CliProgramTest, MovesPastADownServer) {
 TEST_F(CliProgramTest, UnreachableServiceFailsEveryCommandWithTheLocalisedText) {
   emulator_->Stop();
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"handshake"}, {"groups"}, {"channels", "g1"},
-        {"login", "store", "store", "store123"}, {"upgrade"}, {"guide", "next"},
+       {std::vector<std::string>{"handshake"},
+        {"groups"},
+        {"channels", "g1"},
+        {"login", "store", "store", "store123"},
+        {"upgrade"},
+        {"guide", "next"},
         {"play", "1011", "--user", "store", "--password", "store123"},
         {"userchannels", "--user", "store", "--password", "store123"}}) {
     const Outcome o = Cli(args);
@@ -481,7 +522,8 @@ TEST_F(CliProgramTest, VersionHelpAndTrace) {
   EXPECT_EQ(o.out, "kavrel-cli 1.5.0.5\n");
   o = Cli({"play", "-h"});
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out.rfind("usage: kavrel-cli [OPTIONS] play KEY --user U --password P", 0), 0u) << o.out;
+  EXPECT_EQ(o.out.rfind("usage: kavrel-cli [OPTIONS] play KEY --user U --password P", 0), 0u)
+      << o.out;
   EXPECT_TRUE(Requests().empty());
 
   // The first server closes every connection unanswered, the second is down.
@@ -494,9 +536,9 @@ TEST_F(CliProgramTest, VersionHelpAndTrace) {
                     third = emulator_->Servers()[2].base;
   for (const std::string& expected : std::vector<std::string>{
            "kavrel-cli: GET " + primary + "/pcAuth.action?terminal=2&ack=", "no answer: ",
-        "no answer from " + primary + "; trying the next server, " + second,
-        "no answer from " + second + "; trying the next server, " + third,
-        "HTTP 200, ", "using server " + third})
+           "no answer from " + primary + "; trying the next server, " + second,
+           "no answer from " + second + "; trying the next server, " + third, "HTTP 200, ",
+           "using server " + third})
     EXPECT_NE(o.err.find(expected), std::string::npos) << expected << "\n" << o.err;
 }
 
@@ -507,21 +549,24 @@ TEST_F(CliProgramTest, FailedSignOutAfterSuccess) {
   const Outcome o = Cli({"login", "store", "store", "store123"});
   EXPECT_EQ(o.status, 3);
   EXPECT_EQ(o.out, "1\tSigned in.\n");
-  EXPECT_EQ(o.err,
-            "kavrel-cli: the command succeeded, but signing out failed, the account may still be signed "
-            "in: The service cannot be reached. Please check your network connection.\n");
+  EXPECT_EQ(
+      o.err,
+      "kavrel-cli: the command succeeded, but signing out failed, the account may still be signed "
+      "in: The service cannot be reached. Please check your network connection.\n");
 }
 
 // Answers the client reads through as the client does: an HTTP error status
 // with a valid document (the status is not judged), a body trickled a few
 // bytes at a time, and a login refused once by the answer sequence.
 TEST_F(CliProgramTest, ClientReadsThroughStatusTrickleAndSequence) {
-  ASSERT_TRUE(emulator_->SetFaultJson("primary", "pcTv.action", R"({"mode": "status", "httpStatus": 503})"));
+  ASSERT_TRUE(emulator_->SetFaultJson("primary", "pcTv.action",
+                                      R"({"mode": "status", "httpStatus": 503})"));
   Outcome o = Cli({"groups"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "g1\t뉴스 News\tnews\ng2\tMovies\tmovies\n");
 
-  ASSERT_TRUE(emulator_->SetFaultJson("primary", "pcUpgrade.action", R"({"mode": "trickle", "bytesPerSec": 400})"));
+  ASSERT_TRUE(emulator_->SetFaultJson("primary", "pcUpgrade.action",
+                                      R"({"mode": "trickle", "bytesPerSec": 400})"));
   o = Cli({"upgrade", "--current", "1.5.0.6"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "1.5.0.6\t0\tno\t새 버전 1.5.0.6\n");
@@ -539,7 +584,8 @@ TEST_F(CliProgramTest, BadUseExitsWithTwo) {
   const Outcome o = Cli({"channels", "g1", "g2"});
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err.rfind("kavrel-cli: wrong number of operands for channels\nusage: ", 0), 0u) << o.err;
+  EXPECT_EQ(o.err.rfind("kavrel-cli: wrong number of operands for channels\nusage: ", 0), 0u)
+      << o.err;
   EXPECT_TRUE(Requests().empty());
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/platform/testing/child_process.h"
 #include "updater/file_replacement.h"
-#include "updater/testing/child_process.h"
 
 namespace kavrel {
 namespace {

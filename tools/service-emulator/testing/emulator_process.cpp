@@ -4,11 +4,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <thread>
 
 #include "common/platform/files.h"
 #include "common/platform/http_session.h"
-#include "tools/service-emulator/testing/emulator_process_platform.h"
+#include "common/platform/testing/child_process.h"
 
 namespace kavrel::emulator {
 namespace {
@@ -21,17 +22,30 @@ constexpr auto kPollInterval = std::chrono::milliseconds(50);
 constexpr char kMaxSeconds[] = "900";
 
 std::string ScratchFolderName() {
+  static const unsigned processNumber = std::random_device()();
   static std::atomic<unsigned> counter{0};
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  return "/tmp/kavrel-emulator-" + std::to_string(CurrentProcessId()) + "-" +
-         std::to_string(counter++) + "-" + std::to_string(now % 1000000);
+  return "/tmp/kavrel-emulator-" + std::to_string(processNumber) + "-" + std::to_string(counter++) +
+         "-" + std::to_string(now % 1000000);
+}
+
+// Under Wine the emulator runs as a Linux process that this process cannot
+// wait for or end: it ends through its shutdown path, and by itself when
+// this process does (--exit-with-parent). Give the shutdown time to close
+// the servers before the next test starts others.
+void WaitForTheEnd(ChildProcess& process) {
+  if (!process.Trackable()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    return;
+  }
+  if (!process.Wait(std::chrono::seconds(5))) process.Kill();
 }
 
 }  // namespace
 
 std::string EmulatorProgramPath() {
-  std::string fromEnvironment = EnvironmentValue("KAVREL_SERVICE_EMULATOR");
-  if (!fromEnvironment.empty()) return fromEnvironment;
+  const char* fromEnvironment = std::getenv("KAVREL_SERVICE_EMULATOR");
+  if (fromEnvironment && *fromEnvironment) return fromEnvironment;
 #ifdef KAVREL_EMULATOR_PROGRAM
   return KAVREL_EMULATOR_PROGRAM;
 #else
@@ -58,19 +72,28 @@ bool EmulatorProcess::Start(const std::string& scenarioJson, std::string* error)
     *error = "cannot write the scenario below " + folder_;
     return false;
   }
-  process_ = Process::Launch(program, {"--scenario", scenarioFile, "--ready-file", readyFile,
-                                       "--max-seconds", kMaxSeconds, "--exit-with-parent"});
-  if (!process_) {
-    *error = "cannot start " + program;
+  ChildStart start;
+  start.program = HostPath(program);
+  for (const std::string& argument :
+       {std::string("--scenario"), scenarioFile, std::string("--ready-file"), readyFile,
+        std::string("--max-seconds"), std::string(kMaxSeconds), std::string("--exit-with-parent")})
+    start.arguments.push_back(Utf8ToText(argument));
+  // The server lines it prints are of no use in a test's output.
+  start.output = ChildOutput::kDiscard;
+  process_ = std::make_unique<ChildProcess>();
+  if (!process_->Start(start)) {
+    *error = process_->Error();
+    process_.reset();
     return false;
   }
 
   std::string ready;
   const auto deadline = std::chrono::steady_clock::now() + kReadyWait;
   while (!ReadFileBytes(HostPath(readyFile), ready)) {
-    if (process_->Ended() || std::chrono::steady_clock::now() >= deadline) {
-      *error = process_->Ended() ? "the emulator ended before it was ready (see its stderr)"
-                                 : "the emulator was not ready in time";
+    const bool ended = !process_->Running();
+    if (ended || std::chrono::steady_clock::now() >= deadline) {
+      *error = ended ? "the emulator ended before it was ready (see its stderr)"
+                     : "the emulator was not ready in time";
       Stop();
       return false;
     }
@@ -109,13 +132,11 @@ bool EmulatorProcess::Start(const std::string& scenarioJson, std::string* error)
 void EmulatorProcess::Stop() {
   if (process_) {
     if (!servers_.empty()) Control("shutdown", "{}");
-    process_->WaitOrKill();
+    WaitForTheEnd(*process_);
     process_.reset();
   }
   if (!folder_.empty()) {
-    DeleteFileAt(HostPath(folder_ + "/scenario.json"));
-    DeleteFileAt(HostPath(folder_ + "/ready.json"));
-    RemoveEmptyFolder(HostPath(folder_));
+    DeleteFolderTree(HostPath(folder_));
     folder_.clear();
   }
   servers_.clear();

@@ -22,6 +22,10 @@
 
 #include "common/platform/text.h"
 
+namespace kavrel {
+class ChildProcess;
+}
+
 namespace kavrel::emulator {
 
 class EmulatorProcess {
@@ -31,9 +35,6 @@ class EmulatorProcess {
     int port = 0;
     std::string base;  // "http://127.0.0.1:PORT"
   };
-
-  // The running program; each platform has its own (emulator_process_platform.h).
-  class Process;
 
   EmulatorProcess();
   ~EmulatorProcess();
@@ -87,7 +88,7 @@ class EmulatorProcess {
   // `avoid`.
   bool Control(const std::string& path, const std::string& body, const std::string& avoid = "");
 
-  std::unique_ptr<Process> process_;
+  std::unique_ptr<ChildProcess> process_;
   std::string folder_;  // Linux path of this run's scratch folder, with '/'
   std::vector<Server> servers_;
   std::vector<std::pair<std::string, std::string>> settings_;
