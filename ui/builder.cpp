@@ -42,14 +42,25 @@ const std::map<Text, Factory>& Factories() {
 
 Text Quote(TextView t) { return u"\"" + Text(t) + u"\""; }
 
+// Visits the attributes of `a` in their order, a name written twice once,
+// with its first value.
+template <typename Visit>
+void ForEachFirstAttribute(XmlAttributeEnumerator a, Visit visit) {
+  std::vector<TextView> seen;
+  while (a.Next()) {
+    if (std::find(seen.begin(), seen.end(), a.Name()) != seen.end()) continue;
+    seen.push_back(a.Name());
+    visit(a);
+  }
+}
+
 }  // namespace
 
 std::vector<Text> StartTagAttributeNames(TextView tag) {
   std::vector<Text> names;
-  for (XmlAttributeEnumerator a = XmlAttributeEnumerator::OfStartTag(tag); a.Next();) {
-    if (std::find(names.begin(), names.end(), a.Name()) == names.end())
-      names.emplace_back(a.Name());
-  }
+  ForEachFirstAttribute(
+      XmlAttributeEnumerator::OfStartTag(tag),
+      [&names](const XmlAttributeEnumerator& a) { names.emplace_back(a.Name()); });
   return names;
 }
 
@@ -142,25 +153,19 @@ bool CDialogBuilder::BuildChildren(XmlDocument& doc, CControlUI* parent, int dep
 
 void CDialogBuilder::ApplyAttributes(XmlDocument& doc, CControlUI* control, bool child) {
   const std::int32_t index = child ? doc.ChildPosition() : doc.MainPosition();
-  // A name written twice counts once, with its first value.
-  std::vector<TextView> seen;
-  for (XmlAttributeEnumerator a = child ? doc.ChildAttributes() : doc.Attributes(); a.Next();) {
-    if (std::find(seen.begin(), seen.end(), a.Name()) != seen.end()) continue;
-    seen.push_back(a.Name());
+  XmlAttributeEnumerator attributes = child ? doc.ChildAttributes() : doc.Attributes();
+  ForEachFirstAttribute(attributes, [&](const XmlAttributeEnumerator& a) {
     const Text name(a.Name());
     const Text value = a.Value();
     if (!control->SetAttribute(name, value)) {
       Warn(u"attribute " + name + u"=" + Quote(value) + u" of <" + Text(doc.TagName(index)) +
            u"> ignored");
     }
-  }
+  });
 }
 
 void CDialogBuilder::ApplyWindowAttributes(XmlDocument& doc, CControlManagerUI* manager) {
-  std::vector<TextView> seen;
-  for (XmlAttributeEnumerator a = doc.Attributes(); a.Next();) {
-    if (std::find(seen.begin(), seen.end(), a.Name()) != seen.end()) continue;
-    seen.push_back(a.Name());
+  ForEachFirstAttribute(doc.Attributes(), [&](const XmlAttributeEnumerator& a) {
     const TextView name = a.Name();
     const Text value = a.Value();
     UiSize size;
@@ -180,7 +185,7 @@ void CDialogBuilder::ApplyWindowAttributes(XmlDocument& doc, CControlManagerUI* 
       if ((ok = ParseUiRect(value, &rect))) manager->SetCaptionRect(rect);
     }
     if (!ok) Warn(u"window attribute " + Text(name) + u"=" + Quote(value) + u" ignored");
-  }
+  });
   // Fonts are the <Font> children of <Window>, numbered from 0 in order.
   while (doc.FindChildElement(u"Font")) ApplyFont(doc, manager);
   doc.ResetMainPosition();

@@ -137,6 +137,16 @@ TEST(DialogBuilder, AttributesComeInOrderWithTheirFirstValue) {
   EXPECT_EQ(root->GetText(), u"Tom & Jerry!");
   EXPECT_EQ(root->GetToolTip(), u"t");
   EXPECT_EQ(root->GetFixedWidth(), 30);
+
+  // The window's own attributes likewise, a bad second value unread.
+  CControlManagerUI manager;
+  root = builder.CreateFromText(
+      u"<Window size='50,60' caption='0,0,0,9' size='70,80' size='x'><Control/></Window>",
+      &manager);
+  ASSERT_NE(root, nullptr) << TextToUtf8(builder.LastError());
+  EXPECT_TRUE(builder.Warnings().empty());
+  EXPECT_EQ(manager.GetInitSize(), (UiSize{50, 60}));
+  EXPECT_EQ(manager.GetCaptionRect(), (UiRect{0, 0, 0, 9}));
 }
 
 TEST(DialogBuilder, AttributeNamesOfAStartTag) {

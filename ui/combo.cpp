@@ -26,9 +26,8 @@ bool CComboUI::SelectItem(int index, bool takeFocus) {
   if (takeFocus) SetFocus();
   if (index == curSel_) return true;
   int old = curSel_;
-  if (auto* row = dynamic_cast<CListElementUI*>(GetItemAt(old))) row->SetSelectedState(false);
+  MoveRowSelection(GetItemAt(old), GetItemAt(index));
   curSel_ = index;
-  if (auto* row = dynamic_cast<CListElementUI*>(GetItemAt(index))) row->SetSelectedState(true);
   Invalidate();
   Notify(u"itemselect", static_cast<std::uintptr_t>(index), old);
   return true;

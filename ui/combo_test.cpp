@@ -87,6 +87,9 @@ TEST_F(UiFixture, ComboSelectsAndReportsFromItself) {
   press.type = UiEvent::kButtonDown;
   combo->GetItemAt(0)->DoEvent(press);
   EXPECT_EQ(combo->GetCurSel(), 0);
+  // The rows show the selection.
+  EXPECT_TRUE(static_cast<CListElementUI*>(combo->GetItemAt(0))->IsSelected());
+  EXPECT_FALSE(static_cast<CListElementUI*>(combo->GetItemAt(1))->IsSelected());
   combo->RemoveAll();
   EXPECT_EQ(combo->GetText(), u"");
 }

@@ -28,6 +28,11 @@ std::optional<bool> UiListInfo::SetAttribute(TextView name, TextView value) {
   return std::nullopt;
 }
 
+void MoveRowSelection(CControlUI* from, CControlUI* to) {
+  if (auto* row = dynamic_cast<CListElementUI*>(from)) row->SetSelectedState(false);
+  if (auto* row = dynamic_cast<CListElementUI*>(to)) row->SetSelectedState(true);
+}
+
 void CListBodyUI::SetScrollPos(int pos) {
   int maximum = std::max(0, ContentHeight() - ChildArea().Height());
   int clamped = std::clamp(pos, 0, maximum);
@@ -211,10 +216,9 @@ bool CListUI::SelectItem(int index, bool takeFocus) {
   if (takeFocus) SetFocus();
   if (index == curSel_) return true;
   int old = curSel_;
-  if (auto* row = dynamic_cast<CListElementUI*>(GetItem(old))) row->SetSelectedState(false);
+  MoveRowSelection(GetItem(old), GetItem(index));
   curSel_ = index;
   if (CControlUI* item = GetItem(index)) {
-    if (auto* row = dynamic_cast<CListElementUI*>(item)) row->SetSelectedState(true);
     // Scroll the row into view.
     UiRect area = body_->GetPos();
     const UiRect& r = item->GetPos();

@@ -63,6 +63,10 @@ class IListOwnerUI {
   ~IListOwnerUI() = default;
 };
 
+// Moves the selected look of an owner's rows from `from` to `to` (either may
+// be null or a control that is no row).
+void MoveRowSelection(CControlUI* from, CControlUI* to);
+
 // The scrolling body of a list that holds its rows: a row's parent is the
 // body, the body's parent is the list.
 class CListBodyUI : public CContainerUI {

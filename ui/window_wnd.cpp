@@ -200,17 +200,9 @@ LRESULT CALLBACK CWindowWnd::WindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPAR
     ::SetWindowLongPtrW(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   } else {
     self = reinterpret_cast<CWindowWnd*>(::GetWindowLongPtrW(hWnd, GWLP_USERDATA));
-    if (msg == WM_NCDESTROY && self) {
-      LRESULT r = ::CallWindowProcW(self->m_OldWndProc, hWnd, msg, wParam, lParam);
-      ::SetWindowLongPtrW(self->m_hWnd, GWLP_USERDATA, 0);
-      if (self->m_bSubclassed) self->Unsubclass();
-      self->m_hWnd = nullptr;
-      self->OnFinalMessage(hWnd);
-      return r;
-    }
   }
-  if (self) return self->HandleMessage(msg, wParam, lParam);
-  return ::DefWindowProcW(hWnd, msg, wParam, lParam);
+  return Route(self, hWnd, msg, wParam, lParam,
+               [](HWND h) { ::SetWindowLongPtrW(h, GWLP_USERDATA, 0); });
 }
 
 LRESULT CALLBACK CWindowWnd::ControlProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -224,17 +216,20 @@ LRESULT CALLBACK CWindowWnd::ControlProc(HWND hWnd, UINT msg, WPARAM wParam, LPA
     }
   } else {
     self = static_cast<CWindowWnd*>(::GetPropW(hWnd, kWindowProperty));
-    if (msg == WM_NCDESTROY && self) {
-      LRESULT r = ::CallWindowProcW(self->m_OldWndProc, hWnd, msg, wParam, lParam);
-      if (self->m_bSubclassed) self->Unsubclass();
-      ::RemovePropW(hWnd, kWindowProperty);
-      self->m_hWnd = nullptr;
-      self->OnFinalMessage(hWnd);
-      return r;
-    }
   }
-  if (self) return self->HandleMessage(msg, wParam, lParam);
-  return ::DefWindowProcW(hWnd, msg, wParam, lParam);
+  return Route(self, hWnd, msg, wParam, lParam, [](HWND h) { ::RemovePropW(h, kWindowProperty); });
+}
+
+LRESULT CWindowWnd::Route(CWindowWnd* self, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                          void (*forget)(HWND)) {
+  if (!self) return ::DefWindowProcW(hWnd, msg, wParam, lParam);
+  if (msg != WM_NCDESTROY) return self->HandleMessage(msg, wParam, lParam);
+  LRESULT r = ::CallWindowProcW(self->m_OldWndProc, hWnd, msg, wParam, lParam);
+  forget(hWnd);
+  if (self->m_bSubclassed) self->Unsubclass();
+  self->m_hWnd = nullptr;
+  self->OnFinalMessage(hWnd);
+  return r;
 }
 
 }  // namespace kavrel

@@ -84,6 +84,13 @@ class CWindowWnd {
   bool m_bSubclassed = false;
 
  private:
+  // Hands a message to the window's object `self`, or to the default
+  // procedure while the window has none. The last message (WM_NCDESTROY)
+  // goes to the window's own procedure; then `forget` takes the object off
+  // the window and the object lets go of it.
+  static LRESULT Route(CWindowWnd* self, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                       void (*forget)(HWND));
+
   // Freed after the window is destroyed, which may still show them.
   IconHandle bigIcon_;
   IconHandle smallIcon_;
