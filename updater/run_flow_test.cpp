@@ -16,6 +16,7 @@ using namespace update_keys;
 
 // A language file in miniature; its texts carry the arguments visibly.
 const std::map<Text, Text>& TestTexts() {
+  // clang-format off
   static const std::map<Text, Text> texts = {
       {kCaption, u"Updater"},        {kUpdateButton, u"Go"},
       {kCancelButton, u"Stop"},      {kSelectServer, u"Servers:"},
@@ -30,6 +31,7 @@ const std::map<Text, Text>& TestTexts() {
       {kServerListFailed, u"no list"}, {kInfo, u"Info"},
       {kOk, u"Updated"},
   };
+  // clang-format on
   return texts;
 }
 
@@ -84,6 +86,7 @@ TEST(UpdateRunFlowTest, EachNoticeShowsItsTexts) {
     const char16_t* fileCount;  // nullptr: unchanged
     const char16_t* logged;     // nullptr: nothing logged
     BarState filesBar;
+  // clang-format off
   } cases[] = {
       {"linking", RunState::Checking, WM_UPD_LINKING, 0, 0, RunState::Checking, RunAction::None,
        nullptr, nullptr, u"linking", {0, 100, 0}},
@@ -123,6 +126,7 @@ TEST(UpdateRunFlowTest, EachNoticeShowsItsTexts) {
       {"replaced while downloading", RunState::Downloading, WM_UPD_REPLACED, 1, 0, RunState::Downloading,
        RunAction::None, nullptr, nullptr, nullptr, {0, 100, 0}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FlowFixture f;

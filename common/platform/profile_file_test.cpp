@@ -41,6 +41,7 @@ const std::string kCut(1023, 'x');
 const std::string kLongFile = "[KAVREL]\r\nlong=" + kLong + "\r\n";
 
 const std::vector<ProfileCase>& Cases() {
+  // clang-format off
   static const std::vector<ProfileCase> cases = {
       {"MissingFile", nullptr, Op::kNone, "", "", "", true, {{"KAVREL", "a", "dflt", "dflt"}}, {}},
       {"MissingSectionAndKey", "[OTHER]\r\na=1\r\n[KAVREL]\r\nb=2\r\n", Op::kNone, "", "", "", true,
@@ -74,6 +75,7 @@ const std::vector<ProfileCase>& Cases() {
        {{"KAVREL", "a", "gone", "gone"}, {"KAVREL", "b", "", "2"}}, {"[KAVREL]", "; keep", "b=2"}},
       {"RemoveMissingKey", "[KAVREL]\r\nb=2\r\n", Op::kRemove, "KAVREL", "a", "", true, {{"KAVREL", "b", "", "2"}}, {}},
   };
+  // clang-format on
   return cases;
 }
 

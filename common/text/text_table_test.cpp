@@ -111,6 +111,7 @@ TEST_F(TextTableTest, InstalledLanguageFileCoversEveryKey) {
   struct Key {
     const char16_t* key;
     const char* arguments;
+  // clang-format off
   } const keys[] = {
       {u"APP_SINGLE_INSTANCE", ""}, {u"APP_REGISTRY_KEY", ""}, {u"APP_MUTEX_FAILED", ""},
       {u"WND_CAPTION_TEXT", ""}, {u"ZORV_WND_CAPTION_TEXT", ""}, {u"WND_LOAD_TIMER", "d"},
@@ -136,6 +137,7 @@ TEST_F(TextTableTest, InstalledLanguageFileCoversEveryKey) {
       {u"UPDATE_GETVERSION_FAILED", ""}, {u"UPDATE_GETSERVERLIST_FAILED", ""}, {u"UPDATE_INFO", ""},
       {u"UPDATE_OK", ""},
   };
+  // clang-format on
   for (const auto& k : keys) {
     const Text text = Lookup(k.key);
     EXPECT_FALSE(text.empty()) << U8(k.key);

@@ -174,6 +174,7 @@ TEST(XmlFile, CodePageForCharset) {
   struct Case {
     const char16_t* name;
     int codePage;
+  // clang-format off
   } const cases[] = {
       {u"utf-8", 65001}, {u"UTF8", 65001}, {u"cp65001", 65001}, {u"unicode-1-1-utf-8", 65001},
       {u"ks_c_5601-1987", 949}, {u"korean", 949}, {u"uhc", 949}, {u"CP949", 949},
@@ -183,6 +184,7 @@ TEST(XmlFile, CodePageForCharset) {
       {u"", 0}, {u"UTF-32", kCodePageUtf32}, {u"UTF-32BE", kCodePageUtf32},
       {u"no-such-charset", -1}, {u"utf-8 ", -1}, {u"\u00FCtf-8", -1},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(CodePageForCharset(c.name), c.codePage) << U8(c.name);
   EXPECT_EQ(CodePageForCharset(Text(99, u'a')), -1);
   EXPECT_EQ(CodePageForCharset(Text(100, u'a')), -1);

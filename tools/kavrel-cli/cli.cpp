@@ -168,6 +168,7 @@ int RunHelp(Context& c);
 // The commands: name, operands (least, most), the options each takes
 // besides the global ones, the options it requires, a check of its
 // operands, and the function that runs it.
+// clang-format off
 const CommandSpec kCommands[] = {
     {"handshake", "", "Prints the uuid the service issues to this device.\n", 0, 0, {}, {}, nullptr,
      RunHandshake},
@@ -217,6 +218,7 @@ const CommandSpec kCommands[] = {
     {"help", "[COMMAND]", "Prints the usage, or the help of COMMAND.\n", 0, 1, {}, {}, nullptr,
      RunHelp},
 };
+// clang-format on
 
 const CommandSpec* FindCommand(const Text& name) {
   for (const CommandSpec& c : kCommands)
