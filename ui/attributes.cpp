@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "common/platform/ascii.h"
+
 namespace kavrel {
 namespace {
 
@@ -13,16 +15,6 @@ TextView Trim(TextView t) {
   while (!t.empty() && IsSpace(t.front())) t.remove_prefix(1);
   while (!t.empty() && IsSpace(t.back())) t.remove_suffix(1);
   return t;
-}
-
-char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
-
-bool EqualsAscii(TextView a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    if (Lower(a[i]) != char16_t(b[i])) return false;
-  }
-  return i == a.size() && b[i] == 0;
 }
 
 // Splits on commas; answers false unless exactly `count` integers are read.
@@ -42,13 +34,6 @@ bool ParseInts(TextView text, int* out, size_t count) {
   if (values.size() != count) return false;
   for (size_t i = 0; i < count; ++i) out[i] = values[i];
   return true;
-}
-
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  c = Lower(c);
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -76,11 +61,11 @@ bool ParseUiInt(TextView text, int* value) {
 
 bool ParseUiBool(TextView text, bool* value) {
   text = Trim(text);
-  if (EqualsAscii(text, "true") || text == u"1") {
+  if (EqualsIgnoringAsciiCase(text, u"true") || text == u"1") {
     *value = true;
     return true;
   }
-  if (EqualsAscii(text, "false") || text == u"0") {
+  if (EqualsIgnoringAsciiCase(text, u"false") || text == u"0") {
     *value = false;
     return true;
   }
@@ -105,13 +90,13 @@ bool ParseUiColor(TextView text, UiColor* value) {
   text = Trim(text);
   if (!text.empty() && text[0] == u'#') {
     text.remove_prefix(1);
-  } else if (text.size() > 2 && text[0] == u'0' && Lower(text[1]) == u'x') {
+  } else if (text.size() > 2 && text[0] == u'0' && AsciiLower(text[1]) == u'x') {
     text.remove_prefix(2);
   }
   if (text.size() != 6 && text.size() != 8) return false;
   UiColor c = 0;
   for (char16_t ch : text) {
-    int d = HexDigit(ch);
+    int d = HexDigitValue(ch);
     if (d < 0) return false;
     c = (c << 4) | static_cast<UiColor>(d);
   }
@@ -141,11 +126,11 @@ bool ParseUiImage(TextView text, UiImage* value) {
     size_t end = t.find(quote, q + 1);
     if (end == TextView::npos) return false;
     TextView val = t.substr(q + 1, end - q - 1);
-    if (EqualsAscii(key, "file")) {
+    if (EqualsIgnoringAsciiCase(key, u"file")) {
       image.file = Text(val);
-    } else if (EqualsAscii(key, "source")) {
+    } else if (EqualsIgnoringAsciiCase(key, u"source")) {
       if (!ParseUiRect(val, &image.source)) return false;
-    } else if (EqualsAscii(key, "corner")) {
+    } else if (EqualsIgnoringAsciiCase(key, u"corner")) {
       if (!ParseUiRect(val, &image.corner)) return false;
     }
     i = end + 1;
@@ -174,11 +159,11 @@ bool ParseUiIntList(TextView text, std::vector<int>* values) {
 bool ParseUiAlign(TextView text, unsigned* flags) {
   text = Trim(text);
   unsigned horizontal;
-  if (EqualsAscii(text, "left")) {
+  if (EqualsIgnoringAsciiCase(text, u"left")) {
     horizontal = kAlignLeft;
-  } else if (EqualsAscii(text, "center")) {
+  } else if (EqualsIgnoringAsciiCase(text, u"center")) {
     horizontal = kAlignCenter;
-  } else if (EqualsAscii(text, "right")) {
+  } else if (EqualsIgnoringAsciiCase(text, u"right")) {
     horizontal = kAlignRight;
   } else {
     return false;

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include "common/platform/ascii.h"
+
 namespace kavrel {
 namespace {
 
@@ -25,13 +27,6 @@ class ScopedVariant {
   VARIANT v_;
 };
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 bool ParseClsid(TextView text, CLSID& clsid) {
@@ -45,8 +40,8 @@ bool ParseClsid(TextView text, CLSID& clsid) {
       ++i;
       continue;
     }
-    int hi = HexDigit(text[i]);
-    int lo = HexDigit(text[i + 1]);
+    int hi = HexDigitValue(text[i]);
+    int lo = HexDigitValue(text[i + 1]);
     if (hi < 0 || lo < 0 || b >= 16) return false;
     bytes[b++] = static_cast<unsigned char>(hi * 16 + lo);
     i += 2;

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/platform/ascii.h"
 #include "common/platform/files.h"
 #include "common/platform/profile_file.h"
 #include "common/text/format.h"

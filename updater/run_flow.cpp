@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/platform/ascii.h"
 #include "common/text/format.h"
 #include "common/text/text_table.h"
 #include "updater/run_messages.h"
@@ -29,9 +30,7 @@ TextView Trimmed(TextView text) {
 Text ProgramName(TextView path) {
   const size_t slash = path.find_last_of(u"\\/");
   if (slash != TextView::npos) path.remove_prefix(slash + 1);
-  Text name(path);
-  for (char16_t& c : name)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  Text name = LowerAscii(path);
   const Text exe = u".exe";
   if (name.size() > exe.size() && name.compare(name.size() - exe.size(), exe.size(), exe) == 0)
     name.resize(name.size() - exe.size());

@@ -4,10 +4,10 @@
 #include "common/platform/files.h"
 #include "common/platform/profile_file.h"
 #include "common/text/format.h"
+#include "common/text/version_order.h"
 #include "common/xml/xml_document.h"
 #include "updater/durable_files.h"
 #include "updater/file_replacement.h"
-#include "updater/version_order.h"
 
 namespace kavrel {
 namespace {

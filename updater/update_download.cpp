@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "common/platform/ascii.h"
 #include "common/platform/code_page.h"
 #include "common/text/decimal_text.h"
+#include "common/text/percent_escape.h"
 #include "updater/path_folders.h"
 #include "updater/sha256.h"
 #include "updater/update_notices.h"
@@ -56,18 +58,10 @@ bool ProgressDue() {
 
 // --- URL splitting ------------------------------------------------------------
 
-int HexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Writes characters that may not stand in a request target as percent escapes
 // of their UTF-8 bytes; existing escapes stay. In the query only blanks,
 // controls and non-ASCII are escaped.
 std::string Canonicalise(TextView pathAndQuery) {
-  static const char kHex[] = "0123456789ABCDEF";
   const std::string bytes = TextToUtf8(pathAndQuery);
   std::string out;
   bool inQuery = false;
@@ -77,30 +71,10 @@ std::string Canonicalise(TextView pathAndQuery) {
     if (!inQuery && std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos)
       escape = true;
     if (escape) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      AppendPercentEscape(out, c);
     } else {
       out += static_cast<char>(c);
     }
-  }
-  return out;
-}
-
-// Percent-decodes bytes; a "%" without two hexadecimal digits stays.
-std::string PercentDecode(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      const int hi = HexValue(static_cast<unsigned char>(s[i + 1]));
-      const int lo = HexValue(static_cast<unsigned char>(s[i + 2]));
-      if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
-    }
-    out += s[i];
   }
   return out;
 }
@@ -109,19 +83,12 @@ bool ParsePort(TextView digits, std::uint16_t& port) {
   if (digits.empty() || digits.size() > 5) return false;
   unsigned value = 0;
   for (char16_t c : digits) {
-    if (c < u'0' || c > u'9') return false;
+    if (!IsAsciiDigit(c)) return false;
     value = value * 10 + (c - u'0');
   }
   if (value == 0 || value > 65535) return false;
   port = static_cast<std::uint16_t>(value);
   return true;
-}
-
-Text LowerAscii(TextView t) {
-  Text out(t);
-  for (char16_t& c : out)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-  return out;
 }
 
 // --- answer parsing -------------------------------------------------------------
@@ -239,7 +206,7 @@ class BodyWriter {
         std::uint64_t value = 0;
         size_t digits = 0;
         for (; digits < line_.size(); ++digits) {
-          const int h = HexValue(static_cast<unsigned char>(line_[digits]));
+          const int h = HexDigitValue(line_[digits]);
           if (h < 0) break;
           if (value >> 56) return false;
           value = value * 16 + static_cast<unsigned>(h);

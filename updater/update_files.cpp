@@ -1,13 +1,14 @@
 #include "updater/update_files.h"
 
+#include "common/platform/ascii.h"
 #include "common/platform/files.h"
 #include "common/text/decimal_text.h"
 #include "common/text/format.h"
+#include "common/text/version_order.h"
 #include "updater/file_replacement.h"
 #include "updater/path_folders.h"
 #include "updater/update_download.h"
 #include "updater/update_notices.h"
-#include "updater/version_order.h"
 
 namespace kavrel {
 namespace {

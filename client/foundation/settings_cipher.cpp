@@ -3,9 +3,9 @@
 #include <string>
 
 #include "client/foundation/cipher_keys.h"
-#include "client/foundation/hex.h"
 #include "client/foundation/key_wrap.h"
 #include "common/platform/code_page.h"
+#include "common/text/hex_text.h"
 
 namespace kavrel {
 namespace {
@@ -34,7 +34,7 @@ Text SettingsCipher::Encipher(const Text& text) const {
   if (bytes.empty()) return Text();
   bytes.resize((bytes.size() + 7) / 8 * 8, '\0');
   const CipherKey kek = SettingsKeyEncryptionKey();
-  return AsciiToText(BytesToHex(KeyWrap(kek.data(), bytes)));
+  return AsciiToText(BytesToHex(KeyWrap(kek.data(), bytes), HexCase::kUpper));
 }
 
 Text SettingsCipher::Decipher(const Text& text) const {
@@ -43,12 +43,7 @@ Text SettingsCipher::Decipher(const Text& text) const {
   const std::string digits = TextToBytes(text, kCodePageAnsi);
   if (digits.size() < 32 || digits.size() % 16 != 0) return Text();
   std::string wrapped;
-  wrapped.reserve(digits.size() / 2);
-  for (size_t i = 0; i < digits.size(); i += 2) {
-    const int hi = HexDigitValue(digits[i]), lo = HexDigitValue(digits[i + 1]);
-    if (hi < 0 || lo < 0) return Text();
-    wrapped.push_back(static_cast<char>(hi << 4 | lo));
-  }
+  if (!HexToBytes(digits, wrapped)) return Text();
   const CipherKey kek = SettingsKeyEncryptionKey();
   std::string plain;
   if (!KeyUnwrap(kek.data(), wrapped, plain)) return Text();

@@ -6,17 +6,16 @@
 #include <string>
 
 #include "client/foundation/aes128.h"
-#include "client/foundation/hex.h"
 #include "client/foundation/key_wrap.h"
 #include "common/platform/code_page.h"
+#include "common/text/hex_text.h"
 
 namespace kavrel {
 namespace {
 
 std::string FromHex(const char* hex) {
   std::string out;
-  for (const char* p = hex; p[0] && p[1]; p += 2)
-    out.push_back(static_cast<char>(HexDigitValue(p[0]) << 4 | HexDigitValue(p[1])));
+  HexToBytes(hex, out);
   return out;
 }
 
@@ -28,7 +27,8 @@ TEST(SettingsCipherTest, AesStandardExample) {
   const Aes128 aes(kCountingKey);
   uint8_t out[16], back[16];
   aes.EncryptBlock(reinterpret_cast<const uint8_t*>(plain.data()), out);
-  EXPECT_EQ(BytesToHex(std::string(reinterpret_cast<char*>(out), 16)), "69C4E0D86A7B0430D8CDB78070B4C55A");
+  EXPECT_EQ(BytesToHex(std::string(reinterpret_cast<char*>(out), 16), HexCase::kUpper),
+            "69C4E0D86A7B0430D8CDB78070B4C55A");
   aes.DecryptBlock(out, back);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(back), 16), plain);
 }
@@ -37,7 +37,8 @@ TEST(SettingsCipherTest, AesStandardExample) {
 TEST(SettingsCipherTest, KeyWrapRfcExample) {
   const std::string data = FromHex("00112233445566778899AABBCCDDEEFF");
   const std::string wrapped = KeyWrap(kCountingKey, data);
-  EXPECT_EQ(BytesToHex(wrapped), "1FA68B0A8112B447AEF34BD8FB5A7B829D3E862371D2CFE5");
+  EXPECT_EQ(BytesToHex(wrapped, HexCase::kUpper),
+            "1FA68B0A8112B447AEF34BD8FB5A7B829D3E862371D2CFE5");
   std::string back;
   ASSERT_TRUE(KeyUnwrap(kCountingKey, wrapped, back));
   EXPECT_EQ(back, data);

@@ -2,8 +2,8 @@
 
 #include "client/foundation/cipher_keys.h"
 #include "client/foundation/des.h"
-#include "client/foundation/hex.h"
 #include "common/platform/code_page.h"
+#include "common/text/hex_text.h"
 
 namespace kavrel {
 namespace {
@@ -49,12 +49,9 @@ std::string StreamEncipher(std::string_view bytes, const uint8_t key[16]) {
 Text DecodeStreamAddress(TextView enciphered) {
   std::string digits = TextToBytes(enciphered, kCodePageAnsi);
   if (digits.size() > kAddressBufferBytes) digits.resize(kAddressBufferBytes);
+  // Decoding stops at the first pair that is not two digits.
   std::string bytes;
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) {
-    const int hi = HexDigitValue(digits[i]), lo = HexDigitValue(digits[i + 1]);
-    if (hi < 0 || lo < 0) break;
-    bytes.push_back(static_cast<char>(hi << 4 | lo));
-  }
+  HexToBytes(digits, bytes);
   // Every decoded byte counts, zero bytes of the cipher text included: an
   // enciphered block may well start with a zero byte.
   const CipherKey key = StreamKey();
@@ -72,7 +69,7 @@ Text EncodeStreamAddress(TextView address) {
   if (zero != std::string::npos) bytes.resize(zero);
   if (bytes.empty()) return Text();
   const CipherKey key = StreamKey();
-  return AsciiToText(BytesToHex(StreamEncipher(bytes, key.data())));
+  return AsciiToText(BytesToHex(StreamEncipher(bytes, key.data()), HexCase::kUpper));
 }
 
 }  // namespace kavrel

@@ -4,8 +4,8 @@
 
 #include "client/foundation/cipher_keys.h"
 #include "client/foundation/des.h"
-#include "client/foundation/hex.h"
 #include "common/platform/code_page.h"
+#include "common/text/hex_text.h"
 
 namespace kavrel {
 namespace {
@@ -63,7 +63,8 @@ TEST(StreamCipherTest, ZeroByteInCipherTextDoesNotCutTheAddress) {
     const std::string address = "rtmp://" + std::to_string(i);
     const std::string cipher = StreamEncipher(address, key.data());
     if (cipher.size() == 16 && cipher[8] == '\0') {
-      EXPECT_EQ(DecodeStreamAddress(AsciiToText(BytesToHex(cipher))), AsciiToText(address));
+      EXPECT_EQ(DecodeStreamAddress(AsciiToText(BytesToHex(cipher, HexCase::kUpper))),
+                AsciiToText(address));
       return;
     }
   }

@@ -15,6 +15,7 @@
 #include "common/platform/message_target.h"
 #include "common/text/decimal_text.h"
 #include "common/text/format.h"
+#include "common/text/percent_escape.h"
 #include "common/text/text_table.h"
 #include "common/xml/xml_document.h"
 
@@ -27,27 +28,6 @@ constexpr char16_t kTypeApp[] = u"1";
 constexpr std::int64_t kCookieLifetimeSeconds = 1800;
 constexpr char16_t kFallbackExpiry[] = u";expires=Sun,22Feb2099 08:08:08 GMT";
 constexpr char16_t kExpiredCookie[] = u";expires=Sun,22Feb1900 08:08:08 GMT";
-
-bool KeptByEncoding(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' ||
-         c == '.';
-}
-
-std::string PercentEncode(const std::string& bytes) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : bytes) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (KeptByEncoding(c)) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 std::int64_t SystemUtcSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
@@ -79,7 +59,8 @@ const char16_t* LoginStatusKey(int status) {
 }
 
 Text EncodeAppUser(const Text& value) {
-  return AsciiToText(PercentEncode(PercentEncode(TextToBytes(value, kCodePageAnsi))));
+  return AsciiToText(PercentEscape(
+      PercentEscape(TextToBytes(value, kCodePageAnsi), kServiceUnescaped), kServiceUnescaped));
 }
 
 Text CookieExpiry(std::int64_t utcSeconds) {

@@ -6,23 +6,10 @@
 #include "common/platform/message_target.h"
 #include "common/text/decimal_text.h"
 #include "common/text/format.h"
+#include "common/text/version_order.h"
 #include "common/xml/xml_document.h"
 
 namespace kavrel {
-
-namespace {
-char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
-}  // namespace
-
-bool IsNewerVersion(const Text& current, const Text& offered) {
-  const std::size_t n = current.size() < offered.size() ? current.size() : offered.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const char16_t a = Lower(current[i]);
-    const char16_t b = Lower(offered[i]);
-    if (a != b) return a < b;
-  }
-  return current.size() < offered.size();
-}
 
 std::unique_ptr<UpgradeCheck> UpgradeCheck::Start(MessageTarget* notifyWindow, const Text& server,
                                                   const Text& currentVersion,
@@ -76,7 +63,7 @@ void UpgradeCheck::Run(const StopToken& stop) {
       if (doc.FindChildElement(u"forceUpgrade"))
         forceUpgrade_ = ReadDecimalInt32(doc.ChildElementTextView());
     }
-    newerAvailable_ = IsNewerVersion(currentVersion_, version_);
+    newerAvailable_ = IsVersionLower(currentVersion_, version_);
     newer = newerAvailable_ && !stop.StopRequested();
     force = forceUpgrade_;
   }

@@ -20,10 +20,6 @@ namespace kavrel {
 
 class MessageTarget;
 
-// True when `offered` sorts after `current` as text, letters A-Z compared as
-// lower case: "1.5.0.6" is newer than "1.5.0.5", "1.5.0.10" is not.
-bool IsNewerVersion(const Text& current, const Text& offered);
-
 class UpgradeCheck {
  public:
   static constexpr std::chrono::milliseconds kRetryInterval{30000};

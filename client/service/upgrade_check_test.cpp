@@ -12,20 +12,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(UpgradeVersionTest, ComparesAsCaseBlindText) {
-  struct Case {
-    const char16_t* offered;
-    bool newer;
-  } cases[] = {
-      {u"1.5.0.7", true},  {u"1.6.0.0", true},   {u"1.5.0.5", false}, {u"1.5.0.10", false},
-      {u"", false},        {u"1.5.0.5a", true},  {u"1.5.0", false},   {u"1.5.0.4", false},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(IsNewerVersion(u"1.5.0.5", c.offered), c.newer) << TextToUtf8(c.offered);
-  EXPECT_FALSE(IsNewerVersion(u"1.5.0.5B", u"1.5.0.5a"));
-  EXPECT_TRUE(IsNewerVersion(u"1.5.0.5A", u"1.5.0.5b"));
-}
-
 class UpgradeCheckTest : public ServiceTest {
  protected:
   RecordingMessageTarget window;

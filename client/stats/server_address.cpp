@@ -2,24 +2,15 @@
 
 #include <utility>
 
+#include "common/platform/ascii.h"
+
 namespace kavrel {
-
-namespace {
-
-Text Lower(Text text) {
-  for (char16_t& c : text) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
-  return text;
-}
-
-}  // namespace
 
 bool ParseServerAddress(const Text& address, ServerAddress& parts) {
   parts = ServerAddress();
   const std::size_t schemeEnd = address.find(u"://");
   if (schemeEnd == Text::npos || schemeEnd == 0) return false;
-  const Text scheme = Lower(address.substr(0, schemeEnd));
+  const Text scheme = LowerAscii(TextView(address).substr(0, schemeEnd));
   ServerAddress result;
   if (scheme == u"http") {
     result.serviceType = ServiceType::kHttp;

@@ -1,16 +1,15 @@
 #include "client/stats/usage_post.h"
 
+#include <algorithm>
+
+#include "common/text/percent_escape.h"
+
 namespace kavrel {
 
 namespace {
 
 constexpr char kBase64Alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-bool PassesUnescaped(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-         c == '/' || c == '.';
-}
 
 }  // namespace
 
@@ -63,33 +62,14 @@ std::string Base64Encode(std::string_view bytes) {
 }
 
 std::string EncodePostBody(const Text& payload) {
-  static const char kHex[] = "0123456789ABCDEF";
-  const std::string base64 = Base64Encode(TextToUtf8(payload));
-  std::string body = "mes=";
-  body.reserve(body.size() + base64.size() * 3 / 2);
-  for (char ch : base64) {
-    const unsigned char c = static_cast<unsigned char>(ch == '+' ? '-' : ch);
-    if (PassesUnescaped(c)) {
-      body += static_cast<char>(c);
-    } else {
-      body += '%';
-      body += kHex[c >> 4];
-      body += kHex[c & 15];
-    }
-  }
-  return body;
+  std::string base64 = Base64Encode(TextToUtf8(payload));
+  std::replace(base64.begin(), base64.end(), '+', '-');
+  return "mes=" + PercentEscape(base64, kServiceUnescaped);
 }
 
 // --- decoding, as the statistics server does ---
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 int Base64Value(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -132,21 +112,6 @@ bool IsUtf8(std::string_view s) {
 }
 
 }  // namespace
-
-std::string PercentDecode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-        HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 std::string Base64Decode(std::string_view text, bool* ok) {
   std::string clean;

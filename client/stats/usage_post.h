@@ -38,10 +38,6 @@ std::string Base64Encode(std::string_view bytes);
 // "mes=" + the encoded message of `payload` (the joined records).
 std::string EncodePostBody(const Text& payload);
 
-// "%XX" escapes back to bytes (either letter case). A "%" not followed by two
-// hexadecimal digits is kept as it stands. "+" is not a space here.
-std::string PercentDecode(std::string_view text);
-
 // RFC 4648 Base64 with "=" padding; white space is skipped. Empty on any
 // other character or a bad length, with `ok` false.
 std::string Base64Decode(std::string_view text, bool* ok);

@@ -163,10 +163,7 @@ TEST(UsagePostDecodingTest, RejectsBrokenPosts) {
   }
 }
 
-TEST(UsagePostDecodingTest, PercentDecodingKeepsBrokenEscapesAndPlus) {
-  EXPECT_EQ(PercentDecode("a%2Db%2fc+d"), "a-b/c+d");
-  EXPECT_EQ(PercentDecode("100%"), "100%");
-  EXPECT_EQ(PercentDecode("%G1%4"), "%G1%4");
+TEST(UsagePostDecodingTest, Base64SkipsLineBreaks) {
   bool ok = false;
   EXPECT_EQ(Base64Decode("SGk=\r\n", &ok), "Hi");
   EXPECT_TRUE(ok);

@@ -2,25 +2,16 @@
 
 #include <cstddef>
 
+#include "common/platform/ascii.h"
+
 namespace kavrel {
 
 namespace {
-
-char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
 TextView Trim(TextView t) {
   while (!t.empty() && (t.front() == u' ' || t.front() == u'\t')) t.remove_prefix(1);
   while (!t.empty() && (t.back() == u' ' || t.back() == u'\t')) t.remove_suffix(1);
   return t;
-}
-
-bool EqualsIgnoringCase(TextView a, TextView b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
 }
 
 // Days from 1970-01-01 to the given civil date (proleptic Gregorian).
@@ -41,13 +32,13 @@ class DateScanner {
   }
   TextView Letters() {
     const std::size_t start = i_;
-    while (i_ < t_.size() && IsLetter(t_[i_])) ++i_;
+    while (i_ < t_.size() && IsAsciiLetter(t_[i_])) ++i_;
     return t_.substr(start, i_ - start);
   }
   bool Number(int maxDigits, int& value) {
     int digits = 0;
     value = 0;
-    while (i_ < t_.size() && IsDigit(t_[i_]) && digits < maxDigits) {
+    while (i_ < t_.size() && IsAsciiDigit(t_[i_]) && digits < maxDigits) {
       value = value * 10 + (t_[i_] - u'0');
       ++i_;
       ++digits;
@@ -82,7 +73,7 @@ bool ParseCookieDate(TextView date, std::int64_t& seconds) {
   const TextView monthName = s.Letters();
   int month = 0;
   for (int m = 0; m < 12; ++m)
-    if (EqualsIgnoringCase(monthName, kMonths[m])) month = m + 1;
+    if (EqualsIgnoringAsciiCase(monthName, kMonths[m])) month = m + 1;
   if (month == 0) return false;
   s.SkipSeparators();
   if (!s.Number(4, year)) return false;
@@ -105,7 +96,7 @@ Text CookieHost(const Text& url) {
          rest[end] != u'#')
     ++end;
   Text host;
-  for (std::size_t i = 0; i < end; ++i) host += Lower(rest[i]);
+  for (std::size_t i = 0; i < end; ++i) host += AsciiLower(rest[i]);
   return host;
 }
 
@@ -124,7 +115,7 @@ bool CookieJar::Set(const Text& url, const Text& name, const Text& data, std::in
     const TextView attribute = Trim(rest.substr(0, rest.find(u';')));
     const std::size_t equals = attribute.find(u'=');
     if (equals == TextView::npos) continue;
-    if (!EqualsIgnoringCase(Trim(attribute.substr(0, equals)), u"expires")) continue;
+    if (!EqualsIgnoringAsciiCase(Trim(attribute.substr(0, equals)), u"expires")) continue;
     std::int64_t when = 0;
     if (ParseCookieDate(attribute.substr(equals + 1), when)) expired = when <= nowSeconds;
   }

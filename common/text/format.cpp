@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/platform/ascii.h"
+
 namespace kavrel {
 namespace {
 
@@ -11,11 +13,9 @@ struct FieldSpec {
   int precision = -1;  // -1: none given
 };
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
 int ReadNumber(TextView f, size_t& i) {
   long long n = 0;
-  while (i < f.size() && IsDigit(f[i])) {
+  while (i < f.size() && IsAsciiDigit(f[i])) {
     n = std::min<long long>(n * 10 + (f[i] - u'0'), kMaxFieldWidth);
     ++i;
   }

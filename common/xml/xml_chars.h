@@ -53,7 +53,6 @@ inline bool IsClass(char16_t c, std::uint8_t cls) {
   return (detail::kTable[c] & cls) != 0;
 }
 
-inline char16_t FoldAsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + 32 : c; }
 inline char16_t FoldAsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? c - 32 : c; }
 
 }  // namespace xml

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "common/platform/ascii.h"
 #include "common/platform/code_page.h"
 #include "common/platform/files.h"
 #include "common/platform/last_error.h"
-#include "common/xml/xml_charsets.h"
 #include "common/xml/xml_chars.h"
+#include "common/xml/xml_charsets.h"
 #include "common/xml/xml_document.h"
 #include "common/xml/xml_log.h"
 #include "common/xml/xml_scanner.h"
@@ -82,13 +83,6 @@ unsigned ConversionCodePage(TextView encoding) {
   return static_cast<unsigned>(cp);
 }
 
-bool EqualsIgnoreCase(TextView a, TextView b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (xml::FoldAsciiLower(a[i]) != xml::FoldAsciiLower(b[i])) return false;
-  return true;
-}
-
 // The charset in a meta element's content, such as "text/html; charset=utf-8".
 Text CharsetInContent(TextView content) {
   TextView names[3];
@@ -107,7 +101,7 @@ Text CharsetInContent(TextView content) {
       names[1] = names[2];
       names[2] = name;
     }
-    if (count == 3 && EqualsIgnoreCase(names[0], u"charset") && names[1] == u"=")
+    if (count == 3 && EqualsIgnoringAsciiCase(names[0], u"charset") && names[1] == u"=")
       return Text(names[2]);
   }
 }
@@ -144,7 +138,7 @@ Text FindDeclaredCharset(TextView text) {
       } else if (xml::NameMatches(u"meta", name, true)) {
         TextView httpEquiv;
         if (xml::FindRawAttribute(text, afterName, u"http-equiv", true, httpEquiv) &&
-            EqualsIgnoreCase(httpEquiv, u"Content-Type")) {
+            EqualsIgnoringAsciiCase(httpEquiv, u"Content-Type")) {
           TextView content;
           if (xml::FindRawAttribute(text, afterName, u"content", true, content))
             return CharsetInContent(content);
@@ -185,7 +179,7 @@ int CodePageForCharset(TextView name) {
   char folded[kMaxCharsetName];
   unsigned sum = 0;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const char16_t c = xml::FoldAsciiLower(name[i]);
+    const char16_t c = AsciiLower(name[i]);
     if (c >= 128) return -1;  // the table holds ASCII names only
     folded[i] = static_cast<char>(c);
     sum += c;

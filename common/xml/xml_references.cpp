@@ -7,6 +7,7 @@
 // capitalised one comes first; lookup prefers the entry of the exact case and
 // otherwise takes the first entry that matches without regard to case, so
 // &AMP; still reads as "&".
+#include "common/platform/ascii.h"
 #include "common/xml/xml_chars.h"
 #include "common/xml/xml_scanner.h"
 
@@ -158,7 +159,7 @@ std::uint32_t NamedReference(TextView name) {
   unsigned sum = 0;
   for (char16_t c : name) {
     if (c >= 128) return 0;
-    sum += FoldAsciiLower(c);
+    sum += AsciiLower(c);
   }
   std::uint32_t folded = 0;
   for (const char* p = kReferenceTable[sum % kReferenceBuckets]; *p;) {
@@ -172,7 +173,7 @@ std::uint32_t NamedReference(TextView name) {
     for (std::size_t i = 0; i < length && same; ++i) {
       const char16_t e = static_cast<unsigned char>(entry[i]);
       if (e != name[i]) exact = false;
-      same = FoldAsciiLower(e) == FoldAsciiLower(name[i]);
+      same = AsciiLower(e) == AsciiLower(name[i]);
     }
     if (!same) continue;
     if (exact) return code;

@@ -1,5 +1,6 @@
 #include "common/xml/xml_scanner.h"
 
+#include "common/platform/ascii.h"
 #include "common/xml/xml_chars.h"
 #include "common/xml/xml_document.h"
 #include "common/xml/xml_log.h"
@@ -210,12 +211,6 @@ namespace {
 
 constexpr std::size_t kMaxReferenceRead = 9;
 
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
-}
-
 // Code point of a folded reference body, 0 when it is not a valid one.
 std::uint32_t ReferenceValue(TextView folded, TextView original) {
   if (folded.empty()) return 0;
@@ -226,8 +221,8 @@ std::uint32_t ReferenceValue(TextView folded, TextView original) {
   if (hex) i = 2;
   if (i >= folded.size()) return 0;
   for (; i < folded.size(); ++i) {
-    const int d = hex ? HexValue(folded[i])
-                      : (folded[i] >= u'0' && folded[i] <= u'9' ? folded[i] - u'0' : -1);
+    const int d =
+        hex ? HexDigitValue(folded[i]) : (IsAsciiDigit(folded[i]) ? folded[i] - u'0' : -1);
     if (d < 0) return 0;
     value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
     if (value > 0x10FFFF) return 0;
@@ -260,7 +255,7 @@ std::size_t DecodeReferences(TextView raw, char16_t* out) {
         break;
       }
       if (len == kMaxReferenceRead) break;
-      folded[len++] = FoldAsciiLower(c);
+      folded[len++] = AsciiLower(c);
     }
     std::uint32_t cp = 0;
     if (terminated) cp = ReferenceValue(TextView(folded, len), raw.substr(amp + 1, len));

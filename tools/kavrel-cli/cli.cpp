@@ -24,6 +24,7 @@
 #include "common/platform/http_session.h"
 #include "common/platform/program_folder.h"
 #include "common/text/format.h"
+#include "common/text/hex_text.h"
 #include "common/text/text_table.h"
 #include "common/xml/xml_document.h"
 
@@ -315,15 +316,13 @@ class TracingHttp : public HttpPlatform {
   // Control characters and bytes beyond ASCII as \xNN, so that a line of
   // the trace stays one line whatever the answer holds.
   static std::string Printable(const std::string& bytes) {
-    static const char kHex[] = "0123456789abcdef";
     std::string out;
     for (unsigned char c : bytes.substr(0, kTraceBytes)) {
       if (c >= 0x20 && c < 0x7f) {
         out += static_cast<char>(c);
       } else {
         out += "\\x";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
+        AppendHexByte(out, c, HexCase::kLower);
       }
     }
     return bytes.size() > kTraceBytes ? out + "..." : out;

@@ -23,6 +23,7 @@
 #include "client/foundation/settings_keys.h"
 #include "client/stats/usage_post.h"
 #include "common/platform/text.h"
+#include "common/text/percent_escape.h"
 #include "tools/service-emulator/service.h"
 
 namespace kavrel::emulator {

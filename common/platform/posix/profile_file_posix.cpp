@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/platform/ascii.h"
 #include "common/platform/code_page.h"
 #include "common/platform/files.h"
 #include "common/platform/profile_file.h"
@@ -26,15 +27,6 @@ TextView Trim(TextView t) {
   while (!t.empty() && IsBlank(t.front())) t.remove_prefix(1);
   while (!t.empty() && IsBlank(t.back())) t.remove_suffix(1);
   return t;
-}
-
-char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool SameName(TextView a, TextView b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
 }
 
 bool ReadLines(const Text& path, ProfileLines& out) {
@@ -116,7 +108,7 @@ Place Locate(const ProfileLines& profile, const Text& section, const Text& key) 
   const std::vector<Text>& lines = profile.lines;
   for (size_t i = 0; i < lines.size(); ++i) {
     TextView name;
-    if (!SectionHeader(lines[i], name) || !SameName(name, section)) continue;
+    if (!SectionHeader(lines[i], name) || !EqualsIgnoringAsciiCase(name, section)) continue;
     size_t end = i + 1;
     TextView sub;
     while (end < lines.size() && !SectionHeader(lines[end], sub)) ++end;
@@ -127,7 +119,7 @@ Place Locate(const ProfileLines& profile, const Text& section, const Text& key) 
     }
     for (size_t k = i + 1; k < end; ++k) {
       TextView keyName, value;
-      if (KeyLine(lines[k], keyName, value) && SameName(keyName, key)) {
+      if (KeyLine(lines[k], keyName, value) && EqualsIgnoringAsciiCase(keyName, key)) {
         place.keyFound = true;
         place.key = k;
         return place;

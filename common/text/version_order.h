@@ -1,4 +1,5 @@
-// The textual order of version texts that decides what to update.
+// The textual order of version texts: it decides what the updater replaces
+// and whether the client offers an upgrade.
 //
 // Versions are compared as text, not as numbers: code unit by code unit with
 // A-Z folded to a-z, a proper prefix being lower. So "1.5.0.10" is lower than

@@ -1,4 +1,4 @@
-#include "updater/version_order.h"
+#include "common/text/version_order.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,23 @@ TEST(VersionOrderTest, ComparesAsFoldedText) {
   } cases[] = {
       {u"1.5.0.10", u"1.5.0.9", -1},  // text order, not numeric
       {u"1.5.0.9", u"1.5.0.10", 1},
-      {u"1.5", u"1.5.0", -1},         // a proper prefix is lower
+      {u"1.5", u"1.5.0", -1},  // a proper prefix is lower
       {u"1.5.0", u"1.5.0", 0},
-      {u"1.5B", u"1.5a", 1},          // A-Z fold to a-z
+      {u"1.5B", u"1.5a", 1},  // A-Z fold to a-z
       {u"1.5A", u"1.5a", 0},
       {u"", u"1.0", -1},
-      {u"1.0", u"", 1},               // an empty server version is never higher
+      {u"1.0", u"", 1},                // an empty server version is never higher
       {u"1.\u00C4", u"1.\u00E4", -1},  // only ASCII letters fold
+      // The client's upgrade check: installed 1.5.0.5 against what is offered.
+      {u"1.5.0.5", u"1.5.0.7", -1},
+      {u"1.5.0.5", u"1.6.0.0", -1},
+      {u"1.5.0.5", u"1.5.0.5a", -1},
+      {u"1.5.0.5", u"1.5.0.4", 1},
+      {u"1.5.0.5", u"1.5.0.10", 1},
+      {u"1.5.0.5", u"1.5.0", 1},
+      {u"1.5.0.5", u"", 1},
+      {u"1.5.0.5B", u"1.5.0.5a", 1},
+      {u"1.5.0.5A", u"1.5.0.5b", -1},
   };
   for (const Case& c : cases) {
     const int got = CompareVersionText(c.a, c.b);

@@ -1,18 +1,15 @@
-#include "updater/version_order.h"
+#include "common/text/version_order.h"
 
 #include <algorithm>
 
+#include "common/platform/ascii.h"
+
 namespace kavrel {
-namespace {
-
-char16_t Fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
-
-}  // namespace
 
 int CompareVersionText(TextView a, TextView b) {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    const char16_t x = Fold(a[i]), y = Fold(b[i]);
+    const char16_t x = AsciiLower(a[i]), y = AsciiLower(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;
