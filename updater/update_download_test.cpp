@@ -68,16 +68,6 @@ TEST(UpdateDownloadTest, SplitsUrls) {
   }
 }
 
-TEST(UpdateDownloadTest, NamesThatWouldClimbAreUnsafe) {
-  for (const char16_t* bad : {u"", u".", u"..", u"a\\b", u"a/b", u"c:x", u"x.", u"x\u0001"})
-    EXPECT_FALSE(IsSafeFileName(bad)) << TextToUtf8(bad);
-  EXPECT_TRUE(IsSafeFileName(u"Kavrel.exe"));
-  for (const char16_t* bad : {u"..", u"a\\..\\b", u"\\abs", u"/abs", u"a/../../b", u"c:\\x"})
-    EXPECT_FALSE(IsSafeRelativePath(bad)) << TextToUtf8(bad);
-  for (const char16_t* good : {u"", u"skin\\Default", u"a//b", u"a/b/"})
-    EXPECT_TRUE(IsSafeRelativePath(good)) << TextToUtf8(good);
-}
-
 // Answers of every shape the client must tell apart: the body on disk must be
 // the payload exactly, or the request must fail.
 TEST(UpdateDownloadTest, SavesCompleteBodiesAndRefusesBrokenOnes) {

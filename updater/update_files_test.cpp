@@ -85,40 +85,71 @@ TEST_F(UpdatePlanTest, DescriptionsGiveTheSamePlansWithEveryReader) {
   } cases[] = {
       {"fields, local path and length",
        "<Update><File><FileName>Kavrel.exe</FileName><ProductVersion>1.5.0.6</ProductVersion>"
-       "<Length> +1234x</Length><LocalPath>bin\\x86</LocalPath><URL>http://u/a\\Kavrel.exe</URL></File></Update>",
+       "<Length> "
+       "+1234x</Length><LocalPath>bin\\x86</LocalPath><URL>http://u/a\\Kavrel.exe</URL></File></"
+       "Update>",
        {"Kavrel.exe|/inst/bin/x86/Kavrel.exe|http://u/a/Kavrel.exe|1234"}},
       {"at or below the installed version",
-       "<r><File><FileName>a</FileName><ProductVersion>1.5.0.5</ProductVersion><URL>http://u/a</URL></File>"
-       "<File><FileName>b</FileName><ProductVersion>1.5.0.10</ProductVersion><URL>http://u/b</URL></File></r>",
+       "<r><File><FileName>a</FileName><ProductVersion>1.5.0.5</ProductVersion><URL>http://u/a</"
+       "URL></File>"
+       "<File><FileName>b</FileName><ProductVersion>1.5.0.10</ProductVersion><URL>http://u/b</"
+       "URL></File></r>",
        {}},
       {"duplicate URL in other letter case",
-       "<r><File><FileName>a</FileName><ProductVersion>1.6</ProductVersion><URL>http://u/A.dll</URL></File>"
-       "<File><FileName>b</FileName><ProductVersion>1.6</ProductVersion><URL>HTTP://U/a.DLL</URL></File></r>",
+       "<r><File><FileName>a</FileName><ProductVersion>1.6</ProductVersion><URL>http://u/A.dll</"
+       "URL></File>"
+       "<File><FileName>b</FileName><ProductVersion>1.6</ProductVersion><URL>HTTP://U/a.DLL</URL></"
+       "File></r>",
        {"a|/inst/a|http://u/A.dll|0"}},
       {"letter case of InstallDir and children, but not of File",
-       "<r><File><FILENAME>a.txt</FILENAME><productversion>1.6</productversion><InstallDir>currentdir</InstallDir>"
+       "<r><File><FILENAME>a.txt</FILENAME><productversion>1.6</"
+       "productversion><InstallDir>currentdir</InstallDir>"
        "<url>http://u/a.txt</url><length>7</length></File>"
-       "<file><FileName>b</FileName><ProductVersion>1.6</ProductVersion><URL>http://u/b</URL></file></r>",
+       "<file><FileName>b</FileName><ProductVersion>1.6</ProductVersion><URL>http://u/b</URL></"
+       "file></r>",
        {"a.txt|/inst/a.txt|http://u/a.txt|7"}},
       {"install folders and unknown tokens",
-       "<r><File><FileName>w</FileName><ProductVersion>1.6</ProductVersion><InstallDir>WINDOWSDIR</InstallDir>"
-       "<URL>http://u/w</URL></File><File><FileName>s</FileName><ProductVersion>1.6</ProductVersion>"
+       "<r><File><FileName>w</FileName><ProductVersion>1.6</ProductVersion><InstallDir>WINDOWSDIR</"
+       "InstallDir>"
+       "<URL>http://u/w</URL></File><File><FileName>s</FileName><ProductVersion>1.6</"
+       "ProductVersion>"
        "<InstallDir>SystemDir</InstallDir><LocalPath>d</LocalPath><URL>http://u/s</URL></File>"
-       "<File><FileName>x</FileName><ProductVersion>1.6</ProductVersion><InstallDir>TEMPDIR</InstallDir>"
+       "<File><FileName>x</FileName><ProductVersion>1.6</ProductVersion><InstallDir>TEMPDIR</"
+       "InstallDir>"
        "<URL>http://u/x</URL></File></r>",
        {"w|/win/w|http://u/w|0", "s|/sys/d/s|http://u/s|0"}},
       {"names that climb out are refused",
-       "<r><File><FileName>..\\evil.exe</FileName><ProductVersion>1.6</ProductVersion><URL>http://u/1</URL></File>"
-       "<File><FileName>ok</FileName><LocalPath>..\\..\\x</LocalPath><ProductVersion>1.6</ProductVersion><URL>http://u/2</URL></File>"
-       "<File><FileName>..</FileName><ProductVersion>1.6</ProductVersion><URL>http://u/3</URL></File>"
-       "<File><FileName>c:evil</FileName><ProductVersion>1.6</ProductVersion><URL>http://u/4</URL></File>"
+       "<r><File><FileName>..\\evil.exe</FileName><ProductVersion>1.6</ProductVersion><URL>http://"
+       "u/1</URL></File>"
+       "<File><FileName>ok</FileName><LocalPath>..\\..\\x</LocalPath><ProductVersion>1.6</"
+       "ProductVersion><URL>http://u/2</URL></File>"
+       "<File><FileName>..</FileName><ProductVersion>1.6</ProductVersion><URL>http://u/3</URL></"
+       "File>"
+       "<File><FileName>c:evil</FileName><ProductVersion>1.6</ProductVersion><URL>http://u/4</"
+       "URL></File>"
        "<File><ProductVersion>1.6</ProductVersion><URL>http://u/5</URL></File>"
-       "<File><FileName>fine</FileName><ProductVersion>1.6</ProductVersion><URL>http://u/6</URL></File></r>",
+       "<File><FileName>fine</FileName><ProductVersion>1.6</ProductVersion><URL>http://u/6</URL></"
+       "File></r>",
+       {"fine|/inst/fine|http://u/6|0"}},
+      {"device names, wildcards and characters Windows forbids are refused too",
+       "<r><File><FileName>CON</FileName><ProductVersion>1.6</ProductVersion><URL>http://u/1</"
+       "URL></File>"
+       "<File><FileName>nul.dll</FileName><ProductVersion>1.6</ProductVersion><URL>http://u/2</"
+       "URL></File>"
+       "<File><FileName>*</FileName><ProductVersion>1.6</ProductVersion><URL>http://u/3</URL></"
+       "File>"
+       "<File><FileName>a?.exe</FileName><ProductVersion>1.6</ProductVersion><URL>http://u/4</"
+       "URL></File>"
+       "<File><FileName>ok</FileName><LocalPath>bin\\com1</LocalPath><ProductVersion>1.6</"
+       "ProductVersion><URL>http://u/5</URL></File>"
+       "<File><FileName>fine</FileName><ProductVersion>1.6</ProductVersion><URL>http://u/6</URL></"
+       "File></r>",
        {"fine|/inst/fine|http://u/6|0"}},
       {"File anywhere, later child wins, unknown children ignored",
        "<r><group><File><FileName>a</FileName><FileName>b</FileName><Other>z</Other>"
        "<ProductVersion>1.6</ProductVersion><URL>http://u/b</URL></File></group>"
-       "<File><FileName>c</FileName><ProductVersion>2</ProductVersion><URL>http://u/c</URL></File></r>",
+       "<File><FileName>c</FileName><ProductVersion>2</ProductVersion><URL>http://u/c</URL></"
+       "File></r>",
        {"b|/inst/b|http://u/b|0", "c|/inst/c|http://u/c|0"}},
       {"a child element's text is part of the whole text",
        "<r><File><FileName>a<i>x</i>.dll</FileName><ProductVersion>1<![CDATA[.6]]></ProductVersion>"
@@ -127,12 +158,15 @@ TEST_F(UpdatePlanTest, DescriptionsGiveTheSamePlansWithEveryReader) {
       {"digest, and a second entry for the same destination",
        "<r><File><FileName>a</FileName><ProductVersion>2</ProductVersion><URL>http://u/1</URL>"
        "<SHA256> 9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08 </SHA256></File>"
-       "<File><FileName>A</FileName><ProductVersion>2</ProductVersion><URL>http://u/2</URL></File></r>",
+       "<File><FileName>A</FileName><ProductVersion>2</ProductVersion><URL>http://u/2</URL></"
+       "File></r>",
        {"a|/inst/a|http://u/1|0|9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08"}},
       {"cut off",
-       "<r><File><FileName>a</FileName><ProductVersion>2</ProductVersion><URL>http://u/a</URL></File>"
+       "<r><File><FileName>a</FileName><ProductVersion>2</ProductVersion><URL>http://u/a</URL></"
+       "File>"
        "<File><FileName>b</FileName><ProductVer",
-       {}, false},
+       {},
+       false},
       {"two top-level elements", "<r/><r/>", {}, false},
   };
   for (const Reader& reader : Readers()) {

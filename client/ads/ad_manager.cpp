@@ -72,12 +72,6 @@ Text InstalledTime(SettingsFile& settings, const char16_t* key) {
   return at == Text::npos ? Text() : value.substr(0, at);
 }
 
-// An id names a folder below "Advertise\send": it must be one plain folder
-// name, so that a catalogue cannot point the download anywhere else.
-bool IsSafeFolderName(const Text& id) {
-  return !id.empty() && SafeEntryPath(id) == id && id.find(PathSeparator()) == Text::npos;
-}
-
 }  // namespace
 
 class CAdManager::Work {
@@ -365,7 +359,9 @@ void CAdManager::Work::UpdateSendAds() {
       entry.pagePath = programFolder_ + saved->pagePath;
       continue;
     }
-    if (!IsSafeFolderName(entry.id)) continue;
+    // The id names a folder below "Advertise\send": one plain name, so that a
+    // catalogue cannot point the download anywhere else.
+    if (!IsSafeFileName(entry.id)) continue;
     const Text folder = SendFolder() + PathSeparator() + entry.id;
     CreateFolder(folder);
     DownloadSendPackage(entry, folder);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/platform/ascii.h"
 #include "common/platform/file_stamp.h"
 #include "common/platform/files.h"
 
@@ -80,28 +81,6 @@ using UniqueUnzFile = std::unique_ptr<void, UnzCloser>;
 // ---- entry names -------------------------------------------------------------
 
 bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
-
-bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-
-// Characters that no Windows file name may hold; replaced in both builds so
-// that a package unpacks to the same names everywhere.
-bool IsForbiddenInName(char16_t c) {
-  return c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' ||
-         c == u'?' || c == u'*';
-}
-
-// Device names that Windows opens as devices whatever the folder or extension.
-bool IsDeviceName(const Text& component) {
-  Text stem = component.substr(0, component.find(u'.'));
-  for (char16_t& c : stem)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  static const char16_t* const kDevices[] = {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$",
-                                             u"CONOUT$"};
-  for (const char16_t* d : kDevices)
-    if (stem == d) return true;
-  return stem.size() == 4 && (stem.compare(0, 3, u"COM") == 0 || stem.compare(0, 3, u"LPT") == 0) &&
-         stem[3] >= u'0' && stem[3] <= u'9';
-}
 
 Text Truncated(Text name) {
   if (name.size() > kMaxPackageEntryName) {
@@ -329,11 +308,13 @@ Text SafeEntryPath(TextView name) {
       if (std::count(component.begin(), component.end(), u'.') >= 2) components.clear();
       continue;
     }
+    // Replaced in both builds, so that a package unpacks to the same names
+    // everywhere.
     for (char16_t& c : component)
-      if (IsForbiddenInName(c)) c = u'_';
+      if (IsForbiddenInFileName(c)) c = u'_';
     while (!component.empty() && (component.back() == u'.' || component.back() == u' '))
       component.pop_back();
-    if (IsDeviceName(component)) component.insert(component.begin(), u'_');
+    if (IsReservedDeviceName(component)) component.insert(component.begin(), u'_');
     components.push_back(std::move(component));
   }
   Text path;

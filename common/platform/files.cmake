@@ -1,3 +1,4 @@
+target_sources(kavrel_platform PRIVATE file_names.cpp)
 if(KAVREL_WINDOWS)
   target_sources(kavrel_platform PRIVATE win32/files_win.cpp win32/folder_tree_win.cpp)
 else()

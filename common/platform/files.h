@@ -57,6 +57,29 @@ char16_t PathSeparator();
 // `path` with every '\\' and '/' turned into PathSeparator().
 Text WithNativeSeparators(Text path);
 
+// ---- names a file may be given ---------------------------------------------
+// Windows' rules, applied in every build so that names taken from the network,
+// an archive or an update list mean the same file everywhere and never reach
+// outside the folder they are meant for.
+
+// Controls (DEL included), the separators '\\' and '/', and < > : " | ? *.
+bool IsForbiddenInFileName(char16_t c);
+
+// True for the names Windows opens as devices in any folder and with any
+// extension: CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-COM9 and LPT0-LPT9,
+// in any letter case, alone or before the first dot ("con.txt").
+bool IsReservedDeviceName(TextView name);
+
+// True when `name` can be one component of a path: not empty, no forbidden
+// character, no trailing dot or blank (Windows drops them, so "..." or ". ."
+// would climb like ".."), and no device name.
+bool IsSafeFileName(TextView name);
+
+// True when `path` is empty or a relative path whose components, separated
+// by '\\' or '/', are all safe names; empty components between two separators
+// are allowed, a leading separator or a drive is not.
+bool IsSafeRelativePath(TextView path);
+
 // The system's Windows folder and system folder; empty where the platform has
 // none (every build but Windows).
 Text WindowsFolder();

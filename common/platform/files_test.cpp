@@ -76,5 +76,38 @@ TEST(FilesTest, MovesCreatesFoldersAndStreamsWrites) {
   DeleteFileAt(b);
 }
 
+// Names from the network, an archive or an update list: whatever could leave
+// its folder, open a device or not exist on Windows is refused.
+TEST(FileNameRulesTest, SafeNames) {
+  const struct {
+    const char16_t* name;
+    bool safe;
+  } cases[] = {
+      {u"Kavrel.exe", true},  {u".hidden", true}, {u"a b", true},      {u"x\u00E9~1", true},
+      {u"CONSOLE", true},     {u"COM10", true},   {u"LPT", true},      {u"nul_", true},
+      {u"", false},           {u".", false},      {u"..", false},      {u"...", false},
+      {u". .", false},        {u"x.", false},     {u"x ", false},      {u"a\\b", false},
+      {u"a/b", false},        {u"c:x", false},    {u"x\u0001", false}, {u"x\u007F", false},
+      {u"a*b", false},        {u"a?b", false},    {u"<a>", false},     {u"a\"b", false},
+      {u"a|b", false},        {u"CON", false},    {u"con", false},     {u"Con.txt", false},
+      {u"nul.tar.gz", false}, {u"AUX", false},    {u"PRN", false},     {u"CONIN$", false},
+      {u"conout$", false},    {u"COM0", false},   {u"com1", false},    {u"lpt9.log", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSafeFileName(c.name), c.safe) << TextToUtf8(c.name);
+}
+
+TEST(FileNameRulesTest, SafeRelativePaths) {
+  const struct {
+    const char16_t* path;
+    bool safe;
+  } cases[] = {
+      {u"", true},           {u"skin\\Default", true}, {u"a//b", true},       {u"a/b/", true},
+      {u"..", false},        {u"a\\..\\b", false},     {u"\\abs", false},     {u"/abs", false},
+      {u"a/../../b", false}, {u"c:\\x", false},        {u"skin\\CON", false}, {u"a/*/b", false},
+      {u"bin\\x86?", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSafeRelativePath(c.path), c.safe) << TextToUtf8(c.path);
+}
+
 }  // namespace
 }  // namespace kavrel
