@@ -1,6 +1,6 @@
 #include "player/player_state.h"
 
-#include <cctype>
+#include "common/platform/ascii.h"
 
 namespace kavrel::player {
 namespace {
@@ -34,9 +34,7 @@ const Texts kKorean = {
 bool StartsWithNoCase(std::u16string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i) {
-    const char16_t c = text[i];
-    const char16_t lower = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-    if (lower != static_cast<char16_t>(prefix[i])) return false;
+    if (AsciiLower(text[i]) != static_cast<char16_t>(prefix[i])) return false;
   }
   return true;
 }
@@ -136,8 +134,7 @@ int ReconnectDelayMilliseconds(int attempt) {
 }
 
 PresenterKind ChoosePresenter(std::string_view setting, bool underWine) {
-  std::string lower;
-  for (char c : setting) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = LowerAscii(setting);
   if (lower == "gdi") return PresenterKind::kGdiReadback;
   if (lower == "swapchain") return PresenterKind::kSwapChain;
   return underWine ? PresenterKind::kGdiReadback : PresenterKind::kSwapChain;

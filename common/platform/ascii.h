@@ -7,6 +7,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
 
 #include "common/platform/text.h"
 
@@ -38,6 +42,11 @@ inline Text LowerAscii(TextView text) {
   for (char16_t& c : lower) c = AsciiLower(c);
   return lower;
 }
+inline std::string LowerAscii(std::string_view bytes) {
+  std::string lower(bytes);
+  for (char& c : lower) c = static_cast<char>(AsciiLower(static_cast<unsigned char>(c)));
+  return lower;
+}
 
 // Equal but for the letter case of A-Z.
 constexpr bool EqualsIgnoringAsciiCase(TextView a, TextView b) {
@@ -45,6 +54,21 @@ constexpr bool EqualsIgnoringAsciiCase(TextView a, TextView b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   return true;
+}
+
+// The decimal digits at the start of `text` (no blanks, no sign) as `value`,
+// which stays at the largest 64-bit value once it would pass it. Answers how
+// many digits were read; with none, `value` is 0. (The signed readers are in
+// common/text/decimal_text.h.)
+constexpr std::size_t ReadDecimalDigits(TextView text, std::uint64_t& value) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  value = 0;
+  std::size_t count = 0;
+  for (; count < text.size() && IsAsciiDigit(text[count]); ++count) {
+    const unsigned digit = text[count] - u'0';
+    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
+  }
+  return count;
 }
 
 }  // namespace kavrel

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace kavrel {
 namespace {
 
@@ -25,6 +27,8 @@ TEST(AsciiTest, HexDigitValues) {
 TEST(AsciiTest, FoldsOnlyAsciiLetters) {
   EXPECT_EQ(LowerAscii(u"HTTP://Host.TEST/@[Z]`{a}"), u"http://host.test/@[z]`{a}");
   EXPECT_EQ(LowerAscii(u"\u00C4\u0130K"), u"\u00C4\u0130k");  // Ä and İ stay
+  // Bytes alike: a byte past 0x7F stays whatever the locale.
+  EXPECT_EQ(LowerAscii("Range: BYTES=@[Z]\xC4\xE4"), "range: bytes=@[z]\xC4\xE4");
   const struct {
     const char16_t* a;
     const char16_t* b;
@@ -43,6 +47,31 @@ TEST(AsciiTest, FoldsOnlyAsciiLetters) {
         << TextToUtf8(c.a) << " / " << TextToUtf8(c.b);
     EXPECT_EQ(EqualsIgnoringAsciiCase(c.b, c.a), c.equal)
         << TextToUtf8(c.b) << " / " << TextToUtf8(c.a);
+  }
+}
+
+TEST(AsciiTest, ReadsLeadingDecimalDigitsSaturating) {
+  constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
+  const struct {
+    const char16_t* text;
+    std::size_t digits;
+    std::uint64_t value;
+  } cases[] = {
+      {u"", 0, 0},
+      {u"x1", 0, 0},
+      {u" 1", 0, 0},
+      {u"+1", 0, 0},
+      {u"12ab3", 2, 12},
+      {u"42949672961", 11, 42949672961u},
+      {u"18446744073709551615", 20, kSaturated},
+      {u"18446744073709551616", 20, kSaturated},
+      {u"18446744073709551620\r\n", 20, kSaturated},
+      {u"000000000000000000000000012", 27, 12},
+  };
+  for (const auto& c : cases) {
+    std::uint64_t value = 99;
+    EXPECT_EQ(ReadDecimalDigits(c.text, value), c.digits) << TextToUtf8(c.text);
+    EXPECT_EQ(value, c.value) << TextToUtf8(c.text);
   }
 }
 

@@ -38,6 +38,9 @@ TestHttpResponse Route(const TestHttpRequest& request) {
     cut.cutAfter = 1000;
     return cut;
   }
+  // 2^64 + 1: wrapped round to 64 bits, it would announce 1 byte.
+  if (request.target == "/length-past-64-bits")
+    return TestHttpResponse::RawOk("ab", "Content-Length: 18446744073709551617\r\n");
   if (request.target == "/hangup" || request.target == "/hangup-post") return {0, ""};
   return {200, "ok"};
 }
@@ -198,6 +201,24 @@ TEST(HttpSessionFailureTest, BodyCutShortFails) {
   EXPECT_FALSE(cut.ok) << cut.body.size() << " bytes";
   EXPECT_EQ(cut.error, HttpError::kTruncated) << ToString(cut.error);
   EXPECT_TRUE(cut.body.empty());
+}
+
+// A Content-Length past 64 bits is no small length: the two bytes that came
+// before the server closed are not the whole body. (libcurl drops such a
+// header and takes the body up to the close.)
+TEST(HttpSessionFailureTest, LengthPast64BitsIsNotReadAsASmallOne) {
+  LoopbackServer server;
+  auto session = RealHttpPlatform().Open(ServiceOptions());
+  const HttpResult r =
+      session->Get(server.Url("/length-past-64-bits"), kHttpWholeBody, HttpTransfer::kBinary);
+#ifdef _WIN32
+  EXPECT_FALSE(r.ok) << r.body;
+  EXPECT_EQ(r.error, HttpError::kTruncated) << ToString(r.error);
+  EXPECT_TRUE(r.body.empty());
+#else
+  EXPECT_TRUE(r.ok) << ToString(r.error);
+  EXPECT_EQ(r.body, "ab");
+#endif
 }
 
 // A whole body longer than the session allows fails the request; one of

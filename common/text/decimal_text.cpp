@@ -10,17 +10,6 @@ bool IsLeadingBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r')
 
 }  // namespace
 
-std::size_t ReadDecimalDigits(TextView text, std::uint64_t& value) {
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  value = 0;
-  std::size_t count = 0;
-  for (; count < text.size() && text[count] >= u'0' && text[count] <= u'9'; ++count) {
-    const unsigned digit = text[count] - u'0';
-    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
-  }
-  return count;
-}
-
 std::int64_t ReadDecimalInt64(TextView text) {
   std::size_t at = 0;
   while (at < text.size() && IsLeadingBlank(text[at])) ++at;

@@ -8,14 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/platform/ascii.h"  // ReadDecimalDigits, the unsigned reader
 #include "common/platform/text.h"
 
 namespace kavrel {
-
-// The decimal digits at the start of `text` (no blanks, no sign) as `value`,
-// which stays at the largest 64-bit value once it would pass it. Answers how
-// many digits were read; with none, `value` is 0.
-std::size_t ReadDecimalDigits(TextView text, std::uint64_t& value);
 
 // A signed number: leading white space (space, tab, line feed, vertical tab,
 // form feed, carriage return), an optional sign, then the digits up to the

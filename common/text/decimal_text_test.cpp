@@ -52,30 +52,5 @@ TEST(DecimalTextTest, ReadsSignedNumbersLeniently) {
   }
 }
 
-TEST(DecimalTextTest, ReadsLeadingDigitsOnly) {
-  constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
-  const struct {
-    const char16_t* text;
-    std::size_t digits;
-    std::uint64_t value;
-  } cases[] = {
-      {u"", 0, 0},
-      {u"x1", 0, 0},
-      {u" 1", 0, 0},
-      {u"+1", 0, 0},
-      {u"12ab3", 2, 12},
-      {u"42949672961", 11, 42949672961u},
-      {u"18446744073709551615", 20, kSaturated},
-      {u"18446744073709551616", 20, kSaturated},
-      {u"18446744073709551620\r\n", 20, kSaturated},
-      {u"000000000000000000000000012", 27, 12},
-  };
-  for (const auto& c : cases) {
-    std::uint64_t value = 99;
-    EXPECT_EQ(ReadDecimalDigits(c.text, value), c.digits) << TextToUtf8(c.text);
-    EXPECT_EQ(value, c.value) << TextToUtf8(c.text);
-  }
-}
-
 }  // namespace
 }  // namespace kavrel

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "common/platform/ascii.h"
 
 namespace kavrel::player::testing {
 namespace {
@@ -109,8 +110,7 @@ void VideoServer::Serve(StreamSocket connection) {
   // "Range: bytes=a-" or "bytes=a-b", case as the client sends it.
   std::size_t from = 0, to = data_.size() - 1;
   bool ranged = false;
-  std::string lower = head;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = LowerAscii(head);
   const std::size_t range = lower.find("\r\nrange: bytes=");
   if (range != std::string::npos) {
     const char* p = lower.c_str() + range + 15;

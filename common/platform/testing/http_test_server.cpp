@@ -1,19 +1,15 @@
 #include "common/platform/testing/http_test_server.h"
 
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
+
+#include "common/platform/ascii.h"
 
 namespace kavrel {
 
 namespace {
 
 constexpr std::uint32_t kLoopback = 0x7F000001;
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool SendAll(StreamSocket& socket, const std::string& data) {
   std::size_t sent = 0;
@@ -114,7 +110,7 @@ void TestHttpServer::Answer(StreamSocket& connection) {
     if (colon == std::string::npos) continue;
     std::size_t valueStart = colon + 1;
     while (valueStart < line.size() && line[valueStart] == ' ') ++valueStart;
-    request.headers[Lower(line.substr(0, colon))] = line.substr(valueStart);
+    request.headers[LowerAscii(line.substr(0, colon))] = line.substr(valueStart);
   }
   request.body = data.substr(headerEnd + 4);
   const auto length = request.headers.find("content-length");

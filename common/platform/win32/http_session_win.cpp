@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/platform/ascii.h"
 #include "common/platform/http_session.h"
 #include "common/platform/win32/unique_handle.h"
 
@@ -80,18 +81,14 @@ int StatusCode(HINTERNET request) {
   return static_cast<int>(status);
 }
 
-// The Content-Length the server announced; false when it sent none.
+// The Content-Length the server announced; false when it sent none. A
+// length past 64 bits stays at the largest value: no body reaches it.
 bool AnnouncedLength(HINTERNET request, std::uint64_t& length) {
   wchar_t text[32] = {};
   DWORD size = sizeof(text) - sizeof(wchar_t);
   if (!HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr)) return false;
-  length = 0;
-  bool digits = false;
-  for (const wchar_t* c = text; *c >= L'0' && *c <= L'9'; ++c) {
-    length = length * 10 + static_cast<std::uint64_t>(*c - L'0');
-    digits = true;
-  }
-  return digits;
+  const TextView digits(reinterpret_cast<const char16_t*>(text));  // text ends in a 0
+  return ReadDecimalDigits(digits, length) > 0;
 }
 
 // WinINet ends the reads with success when the server closes the connection
