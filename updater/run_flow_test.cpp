@@ -5,6 +5,7 @@
 #include <map>
 
 #include "common/platform/testing/fake_effects.h"
+#include "common/platform/testing/readable_text.h"
 #include "common/text/format.h"
 #include "updater/run_messages.h"
 #include "updater/update_download.h"
@@ -39,8 +40,6 @@ Text TestLookup(TextView key) {
   auto it = TestTexts().find(Text(key));
   return it == TestTexts().end() ? Text() : it->second;
 }
-
-std::string U8(const Text& t) { return TextToUtf8(t); }
 
 // A flow over the test texts, with the local clock at 10:20:30.
 struct FlowFixture {

@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "common/platform/program_folder.h"
+#include "common/platform/testing/readable_text.h"
 #include "common/text/format.h"
 
 namespace kavrel {
 namespace {
-
-std::string U8(const Text& t) { return TextToUtf8(t); }
 
 Text Folder(const std::string& relative) {
   return AsciiToText(std::string(KAVREL_SOURCE_DIR "/") + relative + "/");

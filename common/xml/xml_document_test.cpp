@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "common/platform/testing/readable_text.h"
 #include "common/xml/xml_log.h"
 
 namespace kavrel {
 namespace {
-
-std::string U8(const Text& t) { return TextToUtf8(t); }
 
 // Finds each name of the path at the main level and enters it, except the
 // last, which stays the main position.

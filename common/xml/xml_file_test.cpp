@@ -6,13 +6,12 @@
 #include <string>
 
 #include "common/platform/code_page.h"
+#include "common/platform/testing/readable_text.h"
 #include "common/xml/xml_charsets.h"
 #include "common/xml/xml_document.h"
 
 namespace kavrel {
 namespace {
-
-std::string U8(const Text& t) { return TextToUtf8(t); }
 
 Text Fixture(const char* name) {
   return AsciiToText(std::string(KAVREL_SOURCE_DIR "/common/xml/testdata/") + name);

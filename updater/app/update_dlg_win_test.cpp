@@ -14,6 +14,7 @@
 #include "common/platform/files.h"
 #include "common/platform/profile_file.h"
 #include "common/platform/testing/fake_effects.h"
+#include "common/platform/testing/readable_text.h"
 #include "common/platform/testing/scoped_temp_folder.h"
 #include "common/platform/win32/unique_handle.h"
 #include "common/text/text_table.h"
@@ -38,7 +39,6 @@ const char kTestLanguage[] =
     "<UPDATE_ENDED_TEXT>ended</UPDATE_ENDED_TEXT><UPDATE_FAILED>failed</UPDATE_FAILED>"
     "<UPDATE_INFO>Info</UPDATE_INFO><UPDATE_OK>Updated</UPDATE_OK></LANGUAGE>\n";
 
-std::string U8(const Text& t) { return TextToUtf8(t); }
 
 // An installation in a temp folder of its own, the language file the text
 // table reads, and one updater window on this thread with fake effects.
