@@ -10,6 +10,7 @@
 #include "client/ads/sent_messages.h"
 #include "client/foundation/settings_file.h"
 #include "client/foundation/settings_keys.h"
+#include "client/foundation/settings_values.h"
 #include "client/service/service_endpoint.h"
 #include "common/platform/files.h"
 #include "common/platform/http_session.h"
@@ -52,24 +53,12 @@ std::string UpToZeroBytesPerBlock(const std::string& body) {
   return kept;
 }
 
-// Takes the text before the next separator out of `rest`, or all of it
-// when there is none.
-Text TakePart(Text& rest) {
-  const std::size_t at = rest.find(kSettingsSeparator);
-  Text part;
-  if (at == Text::npos) {
-    part.swap(rest);
-  } else {
-    part = rest.substr(0, at);
-    rest.erase(0, at + kSettingsSeparatorLength);
-  }
-  return part;
-}
-
+// The time of a fixed advertisement's value "time<EOF>page"; an address
+// alone has none.
 Text InstalledTime(SettingsFile& settings, const char16_t* key) {
-  const Text value = settings.ReadValue(key, ValueCoding::Enciphered);
-  const std::size_t at = value.find(kSettingsSeparator);
-  return at == Text::npos ? Text() : value.substr(0, at);
+  const std::vector<Text> parts =
+      SplitSettingsValue(settings.ReadValue(key, ValueCoding::Enciphered), UnendedPart::kDropped);
+  return parts.empty() ? Text() : parts[0];
 }
 
 }  // namespace
@@ -240,13 +229,17 @@ Text CAdManager::Work::RelativeToProgramFolder(const Text& path) const {
 }
 
 void CAdManager::Work::LoadSavedSendList() {
-  Text send = settings_.ReadValue(kAdSendKey, ValueCoding::Enciphered);
-  Text times = settings_.ReadValue(kAdTimeKey, ValueCoding::Enciphered);
-  while (send.find(kSettingsSeparator) != Text::npos) {
+  // "id<EOF>page<EOF>" per entry, and "time<EOF>" per entry in the same
+  // order; a page or time whose separator is missing still counts.
+  const std::vector<Text> send = SplitSettingsValue(
+      settings_.ReadValue(kAdSendKey, ValueCoding::Enciphered), UnendedPart::kKept);
+  const std::vector<Text> times = SplitSettingsValue(
+      settings_.ReadValue(kAdTimeKey, ValueCoding::Enciphered), UnendedPart::kKept);
+  for (std::size_t i = 0; i + 1 < send.size(); i += 2) {
     AdEntry entry;
-    entry.id = TakePart(send);
-    entry.pagePath = TakePart(send);
-    entry.modifyTime = TakePart(times);
+    entry.id = send[i];
+    entry.pagePath = send[i + 1];
+    if (i / 2 < times.size()) entry.modifyTime = times[i / 2];
     if (!entry.id.empty() && !entry.pagePath.empty()) savedSendList_.push_back(std::move(entry));
   }
 }
@@ -383,16 +376,18 @@ void CAdManager::Work::DownloadSendPackage(AdEntry& entry, const Text& folder) {
 
 void CAdManager::Work::SaveSendList() {
   if (currentSendList_.empty()) return;
-  Text send, times;
+  std::vector<Text> sendParts, timeParts;
   for (const AdEntry& entry : currentSendList_) {
-    send += entry.id + kSettingsSeparator + RelativeToProgramFolder(entry.pagePath) +
-            kSettingsSeparator;
+    sendParts.push_back(entry.id);
+    sendParts.push_back(RelativeToProgramFolder(entry.pagePath));
     // An entry whose package is not on disk is saved without its time, so
     // that the next run downloads it again instead of taking the address
     // for a local page.
     const bool installed = entry.pagePath.compare(0, programFolder_.size(), programFolder_) == 0;
-    times += (installed ? entry.modifyTime : Text()) + kSettingsSeparator;
+    timeParts.push_back(installed ? entry.modifyTime : Text());
   }
+  const Text send = JoinSettingsValue(sendParts);
+  const Text times = JoinSettingsValue(timeParts);
   // A list too long for the settings file is not stored at all. The times
   // alone would then pair with the ids of an older list and pass an old
   // package for a newer one: clear both, and the next run fetches every

@@ -12,6 +12,7 @@
 #include "client/app/web_pages.h"
 #include "client/foundation/settings_file.h"
 #include "client/foundation/settings_keys.h"
+#include "client/foundation/settings_values.h"
 #include "client/messages/client_messages.h"
 #include "client/service/login_session.h"
 #include "client/service/programme_guide.h"
@@ -160,8 +161,8 @@ void ZORVPlayerWnd::NavigateSideView() {
   if (!browser) return;
   Text value = services_.settings->ReadValue(kSideAdKey, ValueCoding::Enciphered);
   if (value.empty()) return;
-  size_t separator = value.find(kSettingsSeparator);
-  Text page = separator == Text::npos ? value : value.substr(separator + kSettingsSeparatorLength);
+  // "time<EOF>page", or an address alone: the page is the last part.
+  Text page = SplitSettingsValue(value, UnendedPart::kKept).back();
   std::transform(page.begin(), page.end(), page.begin(),
                  [](char16_t c) { return static_cast<char16_t>(std::towlower(static_cast<wint_t>(c))); });
   if (page.find(u"http://") == Text::npos) page = services_.programFolder + page;

@@ -2,6 +2,7 @@
 
 #include "client/foundation/settings_file.h"
 #include "client/foundation/settings_keys.h"
+#include "client/foundation/settings_values.h"
 #include "client/service/login_session.h"
 #include "client/service/server_list.h"
 #include "client/service/service_messages.h"
@@ -12,17 +13,6 @@
 namespace kavrel {
 
 namespace {
-
-
-// The next field of `value` from `pos`: the text before the next separator.
-// False when no separator follows; `pos` then stays.
-bool NextField(const Text& value, std::size_t& pos, Text& field) {
-  const std::size_t end = value.find(kSettingsSeparator, pos);
-  if (end == Text::npos) return false;
-  field = value.substr(pos, end - pos);
-  pos = end + kSettingsSeparatorLength;
-  return true;
-}
 
 Text Lookup(const char16_t* key) { return TextTable::Instance().Lookup(key); }
 
@@ -35,24 +25,24 @@ WebPage PageOn(const Text& base, const Text& path) {
 
 RememberedLogin ParseRememberedLogin(const Text& value) {
   RememberedLogin login;
-  std::size_t pos = 0;
-  Text field;
-  if (!NextField(value, pos, field)) return login;  // empty or no separator: remember nothing
-  if (!field.empty()) login.activeTab = field == u"1" ? kStoreTab : kAppTab;
-  if (!NextField(value, pos, field)) {
+  // Only fields their separator ends count.
+  const std::vector<Text> fields = SplitSettingsValue(value, UnendedPart::kDropped);
+  if (fields.empty()) return login;  // empty or no separator: remember nothing
+  if (!fields[0].empty()) login.activeTab = fields[0] == u"1" ? kStoreTab : kAppTab;
+  if (fields.size() < 2) {
     login.activeTab = kStoreTab;
     return login;
   }
-  if (!field.empty()) login.saveCredentials = field != u"0";
-  if (NextField(value, pos, field)) login.userId = field;
-  if (NextField(value, pos, field)) login.password = field;
+  if (!fields[1].empty()) login.saveCredentials = fields[1] != u"0";
+  if (fields.size() > 2) login.userId = fields[2];
+  if (fields.size() > 3) login.password = fields[3];
   return login;
 }
 
 Text RememberedLoginText(int tab, bool save, const Text& userId, const Text& password) {
-  const char16_t* end = kSettingsSeparator;  // follows every field
-  if (!save) return FormatText(u"%d%s", tab, end);
-  return FormatText(u"%d%s%d%s%s%s%s%s", tab, end, 1, end, userId, end, password, end);
+  std::vector<Text> fields = {FormatText(u"%d", tab)};
+  if (save) fields.insert(fields.end(), {u"1", userId, password});
+  return JoinSettingsValue(fields);
 }
 
 LoginForm::LoginForm(LoginSession& session, SettingsFile& settings, MessageTarget* owner)

@@ -1,7 +1,10 @@
 #include "client/service/server_list.h"
 
+#include <utility>
+
 #include "client/foundation/settings_file.h"
 #include "client/foundation/settings_keys.h"
+#include "client/foundation/settings_values.h"
 
 namespace kavrel {
 
@@ -10,13 +13,11 @@ constexpr std::size_t kPlayerAuthEntries = 3;
 }  // namespace
 
 std::vector<Text> ParseServerList(const Text& value) {
+  // The list ends at its first empty entry.
   std::vector<Text> servers;
-  std::size_t from = 0;
-  while (servers.size() < kMaxServers) {
-    const std::size_t cut = value.find(kSettingsSeparator, from);
-    if (cut == Text::npos || cut == from) break;
-    servers.push_back(value.substr(from, cut - from));
-    from = cut + kSettingsSeparatorLength;
+  for (Text& entry : SplitSettingsValue(value, UnendedPart::kDropped)) {
+    if (entry.empty() || servers.size() == kMaxServers) break;
+    servers.push_back(std::move(entry));
   }
   return servers;
 }
@@ -28,15 +29,10 @@ std::vector<Text> ReadServerList(SettingsFile& settings) {
 std::vector<Text> ReadServerList() { return ReadServerList(SettingsFile::Instance()); }
 
 Text PlayerAuthEntry(const Text& value, std::size_t index) {
-  std::vector<Text> entries;
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < kPlayerAuthEntries; ++i) {
-    const std::size_t cut = value.find(kSettingsSeparator, from);
-    if (cut == Text::npos) return Text();
-    entries.push_back(value.substr(from, cut - from));
-    from = cut + kSettingsSeparatorLength;
-  }
-  return index < entries.size() ? entries[index] : Text();
+  // All three entries or none.
+  const std::vector<Text> entries = SplitSettingsValue(value, UnendedPart::kDropped);
+  if (entries.size() < kPlayerAuthEntries || index >= kPlayerAuthEntries) return Text();
+  return entries[index];
 }
 
 }  // namespace kavrel

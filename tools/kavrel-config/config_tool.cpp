@@ -4,6 +4,7 @@
 
 #include "client/foundation/settings_file.h"
 #include "client/foundation/settings_keys.h"
+#include "client/foundation/settings_values.h"
 
 namespace kavrel {
 namespace {
@@ -22,13 +23,6 @@ struct Outcome {
 
 Outcome BadUse(const std::string& why) { return {kToolBadUse, "kavrel-config: " + why}; }
 Outcome Failed(const std::string& why) { return {kToolFailed, "kavrel-config: " + why}; }
-
-// A list setting: every entry followed by the separator.
-Text JoinEntries(const std::vector<Text>& entries) {
-  Text out;
-  for (const Text& e : entries) out += e + kSettingsSeparator;
-  return out;
-}
 
 struct InitOptions {
   std::vector<Text> servers, playerAuth;
@@ -81,8 +75,8 @@ Outcome RunInit(SettingsFile& settings, const InitOptions& o) {
     Text value;
     ValueCoding coding;
   } writes[] = {
-      {kServerUrlKey, JoinEntries(o.servers), ValueCoding::Enciphered},
-      {kPlayerAuthKey, JoinEntries(auth), ValueCoding::Enciphered},
+      {kServerUrlKey, JoinSettingsValue(o.servers), ValueCoding::Enciphered},
+      {kPlayerAuthKey, JoinSettingsValue(auth), ValueCoding::Enciphered},
       {kStatisticsServerKey, o.stats, ValueCoding::Enciphered},
       {kHomePageKey, o.home, ValueCoding::Plain},
       {kStorePageKey, o.store, ValueCoding::Plain},

@@ -21,6 +21,7 @@
 
 #include "client/foundation/settings_cipher.h"
 #include "client/foundation/settings_keys.h"
+#include "client/foundation/settings_values.h"
 #include "client/stats/usage_post.h"
 #include "common/platform/text.h"
 #include "common/text/percent_escape.h"
@@ -736,20 +737,16 @@ void Emulator::Impl::ClearLog() {
 
 std::vector<std::pair<std::string, std::string>> Emulator::Impl::ClientSettings() const {
   std::vector<ServerInfo> servers = Servers();
-  const std::string end = TextToUtf8(kSettingsSeparator);
-  std::string serverUrl, playerBases;
+  // Three player bases always, empty past the servers.
+  std::vector<Text> serverUrls, playerBases(3);
   for (size_t i = 0; i < servers.size() && i < 3; ++i) {
-    serverUrl += servers[i].base + end;
-    playerBases += servers[i].base + "/" + end;
+    serverUrls.push_back(Utf8ToText(servers[i].base));
+    playerBases[i] = Utf8ToText(servers[i].base + "/");
   }
-  for (size_t i = servers.size(); i < 3; ++i) playerBases += end;
-  auto encipher = [](const std::string& v) {
-    return TextToUtf8(SettingsCipher::Instance().Encipher(Utf8ToText(v)));
-  };
-  return {{TextToUtf8(kServerUrlKey), encipher(serverUrl)},
-          {TextToUtf8(kStatisticsServerKey),
-           encipher(servers.empty() ? std::string() : servers[0].base)},
-          {TextToUtf8(kPlayerAuthKey), encipher(playerBases)}};
+  auto encipher = [](const Text& v) { return TextToUtf8(SettingsCipher::Instance().Encipher(v)); };
+  return {{TextToUtf8(kServerUrlKey), encipher(JoinSettingsValue(serverUrls))},
+          {TextToUtf8(kStatisticsServerKey), encipher(serverUrls.empty() ? Text() : serverUrls[0])},
+          {TextToUtf8(kPlayerAuthKey), encipher(JoinSettingsValue(playerBases))}};
 }
 
 Emulator::Emulator(Scenario scenario) : impl_(std::make_unique<Impl>(std::move(scenario))) {}
