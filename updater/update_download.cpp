@@ -5,10 +5,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/platform/ascii.h"
 #include "common/platform/code_page.h"
+#include "common/text/address_authority.h"
 #include "common/text/decimal_text.h"
 #include "common/text/percent_escape.h"
 #include "updater/path_folders.h"
@@ -77,18 +79,6 @@ std::string Canonicalise(TextView pathAndQuery) {
     }
   }
   return out;
-}
-
-bool ParsePort(TextView digits, std::uint16_t& port) {
-  if (digits.empty() || digits.size() > 5) return false;
-  unsigned value = 0;
-  for (char16_t c : digits) {
-    if (!IsAsciiDigit(c)) return false;
-    value = value * 10 + (c - u'0');
-  }
-  if (value == 0 || value > 65535) return false;
-  port = static_cast<std::uint16_t>(value);
-  return true;
 }
 
 // --- answer parsing -------------------------------------------------------------
@@ -251,27 +241,14 @@ Text CurrentFileName() {
 }
 
 CUpdateDownload::CUpdateDownload(const Text& url) {
-  const size_t schemeEnd = url.find(u"://");
-  if (schemeEnd == Text::npos || schemeEnd == 0) return;
-  const Text scheme = LowerAscii(TextView(url).substr(0, schemeEnd));
-  const size_t authorityStart = schemeEnd + 3;
-  size_t authorityEnd = url.find_first_of(u"/?#", authorityStart);
-  if (authorityEnd == Text::npos) authorityEnd = url.size();
-  TextView authority = TextView(url).substr(authorityStart, authorityEnd - authorityStart);
-  const size_t at = authority.rfind(u'@');
-  if (at != TextView::npos) authority.remove_prefix(at + 1);
+  AddressAuthority front;
+  if (!SplitAddressAuthority(url, front)) return;
   // The scheme is never checked: every request is plain HTTP on the port.
-  port_ = scheme == u"https" ? 443 : 80;
-  const size_t colon = authority.find(u':');
-  if (colon != TextView::npos) {
-    if (!ParsePort(authority.substr(colon + 1), port_)) return;
-    authority = authority.substr(0, colon);
-  }
-  if (authority.empty()) return;
-  host_ = Text(authority);
+  port_ = front.port != 0 ? front.port : front.scheme == u"https" ? 443 : 80;
+  host_ = std::move(front.host);
 
   // The fragment is never sent.
-  TextView rest = TextView(url).substr(authorityEnd);
+  TextView rest = TextView(url).substr(front.restStart);
   const size_t hash = rest.find(u'#');
   if (hash != TextView::npos) rest = rest.substr(0, hash);
   std::string target = Canonicalise(rest);
