@@ -8,6 +8,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${1:-$root/build/win32}"
 [ $# -gt 0 ] && shift
+build=$(cd "$build" 2>/dev/null && pwd) || { echo "bench.sh: no folder ${build}" >&2; exit 2; }
 bench="$build/player/kavrel_player_bench.exe"
 [ -f "$bench" ] || { echo "bench.sh: build kavrel_player_bench in $build first" >&2; exit 2; }
 

@@ -138,10 +138,24 @@ void Cpu(Bench& bench, const char* presenter) {
   Pump(300);
 }
 
+void PrintFigures(const char* label, int engines, std::int32_t retiring) {
+  const testing::ProcessFigures f = testing::MeasureProcess();
+  std::printf(
+      "%-9s engines %3d  retiring %2d  threads %3d  host threads %3d  handles %4d  "
+      "committed %6.1f MB  address space %6.1f MB\n",
+      label, engines, static_cast<int>(retiring), f.threads, f.hostThreads, f.handles,
+      f.committedMb, f.addressSpaceMb);
+}
+
+// A hundred switches, each 100 ms after the new stream's first frame, with
+// what the process holds after each, then the same once every engine let go
+// of has finished and the thread pools have had time to end idle workers.
 void Memory(Bench& bench) {
   ::_putenv_s("KAVREL_PLAYER_PRESENTER", "");
   if (!bench.NewControl()) return;
   double after10 = 0;
+  std::int32_t mostRetiring = 0;
+  PrintFigures("start", 0, 0);
   for (int i = 1; i <= 100; ++i) {
     const DWORD start = ::GetTickCount();
     bench.Play(i % 2 ? u"Channel A" : u"Channel B");
@@ -149,14 +163,23 @@ void Memory(Bench& bench) {
     const bool shown = bench.WaitFirstFrame();
     if (!shown) std::printf("switch %d: no frame (play call %lu ms)\n", i, played - start);
     Pump(100);
+    const std::int32_t retiring = bench.Int(kDispRetiring);
+    mostRetiring = std::max(mostRetiring, retiring);
+    char label[16];
+    std::snprintf(label, sizeof label, "switch %d", i);
+    PrintFigures(label, i, retiring);
     if (i == 10) after10 = CommittedMegabytes();
   }
   bench.Stop();
   Pump(1000);
   const double after100 = CommittedMegabytes();
+  testing::PumpUntil(30000, [&] { return bench.Int(kDispRetiring) == 0; });
+  Pump(6000);
+  PrintFigures("settled", 100, bench.Int(kDispRetiring));
   std::printf(
-      "committed memory: %.1f MB after 10 switches, %.1f MB after 100 (%.1f kB per switch)\n",
-      after10, after100, (after100 - after10) * 1024.0 / 90.0);
+      "committed memory: %.1f MB after 10 switches, %.1f MB after 100 (%.1f kB per switch); "
+      "at most %d engines being let go of at once\n",
+      after10, after100, (after100 - after10) * 1024.0 / 90.0, static_cast<int>(mostRetiring));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <mfapi.h>
 #include <ole2.h>
-#include <tlhelp32.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -119,34 +118,11 @@ TEST(PlayerStateTest, PresenterAndAddressChoices) {
 
 // --- the hosted control -----------------------------------------------------------
 
+using testing::CountHandles;
+using testing::CountThreads;
 using testing::Pump;
 using testing::PumpUntil;
 using testing::Widen;
-
-int CountThreads() {
-  HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return -1;
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  int count = 0;
-  for (BOOL more = ::Thread32First(snapshot, &entry); more;
-       more = ::Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) ++count;
-  }
-  ::CloseHandle(snapshot);
-  return count;
-}
-
-// Open handles of this process, found by asking about each handle value
-// (GetProcessHandleCount answers 0 under Wine).
-int CountHandles() {
-  int count = 0;
-  for (ULONG_PTR value = 4; value < 0x10000; value += 4) {
-    DWORD flags = 0;
-    if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
-  }
-  return count;
-}
 
 // Plays `file` through a bare media engine (no control, no network) until a
 // frame shows, then lets it go as the control does: what Media Foundation
