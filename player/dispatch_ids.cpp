@@ -25,6 +25,7 @@ bool ArgumentOf(DISPID id, ArgKind& kind) {
     case kDispPresenter:
     case kDispFirstFrameMs:
     case kDispRetiring:
+    case kDispEnginesHeld:
       kind = ArgKind::kNone;
       return true;
     default:

@@ -37,6 +37,7 @@ enum DispatchId : DISPID {
   kDispPresenter = 903,     // none -> "gdi" or "swapchain"
   kDispFirstFrameMs = 904,  // none -> milliseconds from play to the first frame drawn, -1 before it
   kDispRetiring = 905,      // none -> engines of this process still being let go of
+  kDispEnginesHeld = 906,   // none -> engines let go of that the media stack still holds
 };
 
 enum class ArgKind { kNone, kText, kInteger };

@@ -4,6 +4,7 @@
 #include <objbase.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 
 #include "common/platform/win32/com.h"
@@ -21,6 +22,7 @@ constexpr DWORD kSettleMs = 250;
 constexpr DWORD kDrainMs = 100;
 
 std::atomic<long> g_running{0};
+std::atomic<long> g_held{0};
 
 struct Retirement {
   ComPtr<media::IMediaEngine> engine;
@@ -36,7 +38,9 @@ struct Retirement {
       ::Sleep(kDrainMs);
     }
     engine->Shutdown();
-    engine.Reset();
+    // The caller let go of its reference when it handed the engine over;
+    // what is left after ours belongs to the media stack.
+    if (engine.Detach()->Release() > 0) ++g_held;
     stream.Reset();
     if (SUCCEEDED(com)) ::CoUninitialize();
   }
@@ -84,5 +88,15 @@ void RetireEngine(media::IMediaEngine* engine, IMFByteStream* stream) {
 }
 
 long RetirementsRunning() { return g_running.load(); }
+
+long EnginesHeldByMediaStack() { return g_held.load(); }
+
+bool MayMakeEngine() {
+  long limit = kMaxHeldEngines;
+  if (const char* setting = std::getenv("KAVREL_PLAYER_ENGINE_LIMIT")) {
+    if (*setting) limit = std::strtol(setting, nullptr, 10);
+  }
+  return g_held.load() + g_running.load() < limit;
+}
 
 }  // namespace kavrel::player

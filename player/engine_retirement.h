@@ -35,4 +35,19 @@ void RetireEngine(media::IMediaEngine* engine, IMFByteStream* stream);
 // Retirements started and not yet finished, in this process.
 long RetirementsRunning();
 
+// Engines of this process that the media stack still held after their
+// retirement ended (its own references outlived the shutdown and ours).
+// Wine 8 keeps every engine this way, with its session, sinks, decoders and
+// their threads: about 10 MB of committed memory, two to three threads and
+// a dozen handles each, so a 32-bit process runs out of address space after
+// some sixty engines. Windows frees them, and this stays 0.
+long EnginesHeldByMediaStack();
+
+// Whether one more engine may be made: fewer than kMaxHeldEngines (or the
+// number in the environment setting KAVREL_PLAYER_ENGINE_LIMIT) are held or
+// being let go of. Past that the player refuses to play rather than let the
+// process run out of threads or memory.
+constexpr long kMaxHeldEngines = 40;
+bool MayMakeEngine();
+
 }  // namespace kavrel::player

@@ -65,8 +65,12 @@ class Bench {
     host_.Invoke(kDispPlay);
   }
   void Stop() { host_.Invoke(kDispStop); }
+  // False when no frame came within 15 s or the control showed an error.
   bool WaitFirstFrame() {
-    return PumpUntil(15000, [&] { return Int(kDispFirstFrameMs) >= 0; });
+    PumpUntil(15000, [&] {
+      return Int(kDispFirstFrameMs) >= 0 || Int(kDispPhase) == static_cast<int>(Phase::kError);
+    });
+    return Int(kDispFirstFrameMs) >= 0;
   }
 
   COleControlHost& host() { return host_; }
@@ -138,36 +142,44 @@ void Cpu(Bench& bench, const char* presenter) {
   Pump(300);
 }
 
-void PrintFigures(const char* label, int engines, std::int32_t retiring) {
+void PrintFigures(Bench& bench, const char* label) {
   const testing::ProcessFigures f = testing::MeasureProcess();
   std::printf(
-      "%-9s engines %3d  retiring %2d  threads %3d  host threads %3d  handles %4d  "
+      "%-10s retiring %2d  held %3d  threads %3d  host threads %3d  handles %4d  "
       "committed %6.1f MB  address space %6.1f MB\n",
-      label, engines, static_cast<int>(retiring), f.threads, f.hostThreads, f.handles,
+      label, static_cast<int>(bench.Int(kDispRetiring)),
+      static_cast<int>(bench.Int(kDispEnginesHeld)), f.threads, f.hostThreads, f.handles,
       f.committedMb, f.addressSpaceMb);
 }
 
 // A hundred switches, each 100 ms after the new stream's first frame, with
-// what the process holds after each, then the same once every engine let go
-// of has finished and the thread pools have had time to end idle workers.
+// what the process holds after each (engines being let go of, engines the
+// media stack still holds, threads on both sides, handles, memory), then
+// the same once every engine let go of has finished and the thread pools
+// have had time to end idle workers.
 void Memory(Bench& bench) {
   ::_putenv_s("KAVREL_PLAYER_PRESENTER", "");
   if (!bench.NewControl()) return;
   double after10 = 0;
   std::int32_t mostRetiring = 0;
-  PrintFigures("start", 0, 0);
+  int played = 0, refused = 0;
+  PrintFigures(bench, "start");
   for (int i = 1; i <= 100; ++i) {
     const DWORD start = ::GetTickCount();
     bench.Play(i % 2 ? u"Channel A" : u"Channel B");
-    const DWORD played = ::GetTickCount();
-    const bool shown = bench.WaitFirstFrame();
-    if (!shown) std::printf("switch %d: no frame (play call %lu ms)\n", i, played - start);
+    const DWORD called = ::GetTickCount();
+    if (bench.WaitFirstFrame()) {
+      ++played;
+    } else if (bench.Int(kDispPhase) == static_cast<int>(Phase::kError)) {
+      ++refused;
+    } else {
+      std::printf("switch %d: no frame (play call %lu ms)\n", i, called - start);
+    }
     Pump(100);
-    const std::int32_t retiring = bench.Int(kDispRetiring);
-    mostRetiring = std::max(mostRetiring, retiring);
+    mostRetiring = std::max(mostRetiring, bench.Int(kDispRetiring));
     char label[16];
     std::snprintf(label, sizeof label, "switch %d", i);
-    PrintFigures(label, i, retiring);
+    PrintFigures(bench, label);
     if (i == 10) after10 = CommittedMegabytes();
   }
   bench.Stop();
@@ -175,11 +187,13 @@ void Memory(Bench& bench) {
   const double after100 = CommittedMegabytes();
   testing::PumpUntil(30000, [&] { return bench.Int(kDispRetiring) == 0; });
   Pump(6000);
-  PrintFigures("settled", 100, bench.Int(kDispRetiring));
+  PrintFigures(bench, "settled");
   std::printf(
       "committed memory: %.1f MB after 10 switches, %.1f MB after 100 (%.1f kB per switch); "
-      "at most %d engines being let go of at once\n",
-      after10, after100, (after100 - after10) * 1024.0 / 90.0, static_cast<int>(mostRetiring));
+      "%d switches showed a picture, %d the error page; at most %d engines being let go of at "
+      "once\n",
+      after10, after100, (after100 - after10) * 1024.0 / 90.0, played, refused,
+      static_cast<int>(mostRetiring));
 }
 
 }  // namespace

@@ -290,6 +290,9 @@ class PlayerControl final
       case kDispRetiring:
         SetInt(result, static_cast<std::int32_t>(RetirementsRunning()));
         break;
+      case kDispEnginesHeld:
+        SetInt(result, static_cast<std::int32_t>(EnginesHeldByMediaStack()));
+        break;
       default:
         return DISP_E_MEMBERNOTFOUND;
     }
@@ -617,6 +620,10 @@ class PlayerControl final
     if (!window_ || !EnsureMedia()) return Fail(Failure::kNoVideoDevice);
     EnsurePresenter();
 
+    // Under Wine every engine stays for good (engine_retirement.h): past a
+    // bound the error page shows rather than the process failing for want
+    // of threads or memory.
+    if (!MayMakeEngine()) return Fail(Failure::kNoResources);
     ComPtr<IMFAttributes> attributes;
     if (FAILED(::MFCreateAttributes(attributes.Receive(), 3))) return Fail(Failure::kNoVideoDevice);
     notify_ = ComPtr<EngineNotify>::Adopt(new EngineNotify(window_, generation_));

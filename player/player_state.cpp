@@ -15,7 +15,8 @@ const Texts kEnglish = {
     u"Muted",
     {u"", u"No stream address", u"This stream address cannot be played", u"Stream not found",
      u"Network error: the stream cannot be reached", u"The stream cannot be decoded",
-     u"Video cannot be shown on this computer"},
+     u"Video cannot be shown on this computer",
+     u"Too many channel changes: restart the program to play again"},
 };
 
 const Texts kKorean = {
@@ -28,7 +29,8 @@ const Texts kKorean = {
     u"음소거",
     {u"", u"방송 주소가 없습니다", u"재생할 수 없는 방송 주소입니다", u"방송을 찾을 수 없습니다",
      u"네트워크 오류: 방송에 연결할 수 없습니다", u"방송을 해독할 수 없습니다",
-     u"이 컴퓨터에서는 영상을 표시할 수 없습니다"},
+     u"이 컴퓨터에서는 영상을 표시할 수 없습니다",
+     u"채널을 너무 많이 바꾸었습니다: 다시 재생하려면 프로그램을 다시 시작하십시오"},
 };
 
 bool StartsWithNoCase(std::u16string_view text, std::string_view prefix) {

@@ -29,6 +29,7 @@ enum class Failure {
   kNetwork,        // no connection, or the stream dropped for good
   kUndecodable,    // the engine could not read or decode the data
   kNoVideoDevice,  // the engine or Direct3D could not be started
+  kNoResources,    // the process has no room left for another engine
 };
 
 // The events the control feeds in, from the dispatch calls, the media
@@ -51,7 +52,7 @@ struct Texts {
   const char16_t* ended;
   const char16_t* volume;  // followed by " NN%"
   const char16_t* muted;
-  const char16_t* failures[7];  // by Failure
+  const char16_t* failures[8];  // by Failure
 };
 const Texts& TextsFor(std::u16string_view language);
 

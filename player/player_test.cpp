@@ -529,6 +529,49 @@ TEST_F(PlayerControlTest, ADroppedServerIsReconnectedWithinTheBackOff) {
   EXPECT_GT(Int(kDispPositionMs), before);
 }
 
+// Under Wine every engine let go of stays in the process (engine_retirement.h),
+// so the control makes no more engines past a bound, here one: a switch
+// while the first engine is being let go of shows the error page and answers
+// not busy, as does one after it while the media stack still holds that
+// engine; with the bound back, playing works again.
+TEST_F(PlayerControlTest, PastTheEngineBoundASwitchShowsTheErrorPage) {
+  struct Limit {
+    Limit() { ::_putenv_s("KAVREL_PLAYER_ENGINE_LIMIT", "1"); }
+    ~Limit() { ::_putenv_s("KAVREL_PLAYER_ENGINE_LIMIT", ""); }
+  } limit;
+  testing::VideoServer server(KAVREL_PLAYER_VIDEO);
+  ASSERT_NE(server.Port(), 0);
+  Play(server.Url(), u"Channel A");
+  ASSERT_TRUE(PumpUntil(10000, [&] { return CurrentPhase() == Phase::kPlaying; }));
+
+  Play(server.Url(), u"Channel B");
+  EXPECT_EQ(CurrentPhase(), Phase::kError);
+  EXPECT_EQ(Busy(), 0);
+  Pump(100);
+  constexpr std::uint32_t kErrorBackground = 0x280C0C;  // RGB(40, 12, 12)
+  const auto pixels = Grab();
+  EXPECT_GT(std::count_if(pixels.begin(), pixels.end(),
+                          [](std::uint32_t p) { return (p & 0xFFFFFF) == kErrorBackground; }),
+            static_cast<long>(pixels.size() / 2))
+      << "no error page";
+
+  ASSERT_TRUE(PumpUntil(10000, [&] { return Int(kDispRetiring) == 0; }));
+  const bool held = Int(kDispEnginesHeld) > 0;
+  std::printf("engines the media stack still holds: %d\n", Int(kDispEnginesHeld));
+  Play(server.Url(), u"Channel C");
+  if (held) {
+    EXPECT_EQ(CurrentPhase(), Phase::kError);
+    EXPECT_EQ(Busy(), 0);
+  } else {
+    EXPECT_TRUE(PumpUntil(10000, [&] { return CurrentPhase() == Phase::kPlaying; }));
+  }
+
+  ::_putenv_s("KAVREL_PLAYER_ENGINE_LIMIT", "");
+  Play(server.Url(), u"Channel D");
+  EXPECT_TRUE(PumpUntil(10000, [&] { return CurrentPhase() == Phase::kPlaying; }));
+  EXPECT_EQ(Call(kDispStop), S_OK);
+}
+
 // Ten switches, each 200 ms after the new stream's first frame, then stop:
 // every engine let go of finishes, play calls answer at once, and the
 // control keeps less than a thread and two handles of its own per switch
