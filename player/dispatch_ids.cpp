@@ -10,12 +10,8 @@ bool ArgumentOf(DISPID id, ArgKind& kind) {
     case kDispUserId:
     case kDispPassword:
     case kDispAddress:
-    case kDispChannelName:
-      kind = ArgKind::kText;
-      return true;
-    case kDispState:
-      kind = ArgKind::kInteger;
-      return true;
+    case kDispChannelName: kind = ArgKind::kText; return true;
+    case kDispState: kind = ArgKind::kInteger; return true;
     case kDispStart:
     case kDispPlay:
     case kDispStop:
@@ -25,11 +21,8 @@ bool ArgumentOf(DISPID id, ArgKind& kind) {
     case kDispPresenter:
     case kDispFirstFrameMs:
     case kDispRetiring:
-    case kDispEnginesHeld:
-      kind = ArgKind::kNone;
-      return true;
-    default:
-      return false;
+    case kDispEnginesHeld: kind = ArgKind::kNone; return true;
+    default: return false;
   }
 }
 
@@ -59,32 +52,19 @@ HRESULT ReadArgument(const DISPPARAMS* params, ArgKind kind, std::u16string& tex
     }
   } else {
     switch (base) {
-      case VT_I4:
-        number = byRef ? *arg->plVal : arg->lVal;
-        return S_OK;
-      case VT_INT:
-        number = byRef ? *arg->pintVal : arg->intVal;
-        return S_OK;
-      case VT_I2:
-        number = byRef ? *arg->piVal : arg->iVal;
-        return S_OK;
-      case VT_UI2:
-        number = byRef ? *arg->puiVal : arg->uiVal;
-        return S_OK;
-      case VT_I1:
-        number = byRef ? *arg->pcVal : arg->cVal;
-        return S_OK;
-      case VT_UI1:
-        number = byRef ? *arg->pbVal : arg->bVal;
-        return S_OK;
+      case VT_I4: number = byRef ? *arg->plVal : arg->lVal; return S_OK;
+      case VT_INT: number = byRef ? *arg->pintVal : arg->intVal; return S_OK;
+      case VT_I2: number = byRef ? *arg->piVal : arg->iVal; return S_OK;
+      case VT_UI2: number = byRef ? *arg->puiVal : arg->uiVal; return S_OK;
+      case VT_I1: number = byRef ? *arg->pcVal : arg->cVal; return S_OK;
+      case VT_UI1: number = byRef ? *arg->pbVal : arg->bVal; return S_OK;
       case VT_UI4:
         number = static_cast<std::int32_t>(byRef ? *arg->pulVal : arg->ulVal);
         return S_OK;
       case VT_UINT:
         number = static_cast<std::int32_t>(byRef ? *arg->puintVal : arg->uintVal);
         return S_OK;
-      default:
-        break;
+      default: break;
     }
   }
   if (argError) *argError = 0;

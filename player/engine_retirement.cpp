@@ -1,7 +1,7 @@
 #include "player/engine_retirement.h"
 
-#include <mfapi.h>
 #include <objbase.h>
+#include <mfapi.h>
 
 #include <atomic>
 #include <cstdlib>

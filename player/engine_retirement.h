@@ -19,8 +19,8 @@
 // already be detached from any window (nothing the engine reports is wanted).
 #pragma once
 
-#include <mfidl.h>
 #include <windows.h>
+#include <mfidl.h>
 
 #include "player/media_engine.h"
 

@@ -3,9 +3,9 @@
 // (median of ten), CPU of this process while a 640x360 25 fps clip plays
 // with each presenter, and memory over a hundred channel switches. Not a
 // test: it prints what it measured. Run through player/bench.sh.
+#include <windows.h>
 #include <ole2.h>
 #include <psapi.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>

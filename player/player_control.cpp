@@ -1,9 +1,9 @@
 #include "player/player_control.h"
 
+#include <ole2.h>
 #include <d3d11.h>
 #include <mfapi.h>
 #include <mferror.h>
-#include <ole2.h>
 #include <oleauto.h>
 
 #include <atomic>
@@ -123,8 +123,7 @@ class PlayerControl final
       case OLEIVERB_HIDE:
         if (window_) ::ShowWindow(window_, SW_HIDE);
         return S_OK;
-      default:
-        return OLEOBJ_S_INVALIDVERB;
+      default: return OLEOBJ_S_INVALIDVERB;
     }
   }
   HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB**) override { return E_NOTIMPL; }
@@ -253,48 +252,31 @@ class PlayerControl final
         started_ = true;
         EnsureMedia();
         break;
-      case kDispState:
-        SetInt(result, StateAnswer(number));
-        break;
-      case kDispAddress:
-        address_ = text;
-        break;
+      case kDispState: SetInt(result, StateAnswer(number)); break;
+      case kDispAddress: address_ = text; break;
       case kDispChannelName:
         channel_ = text;
         Repaint();
         break;
-      case kDispPlay:
-        StartStream();
-        break;
-      case kDispStop:
-        StopStream(true);
-        break;
+      case kDispPlay: StartStream(); break;
+      case kDispStop: StopStream(true); break;
       case kDispPositionMs:
         SetInt(result, engine_ ? static_cast<std::int32_t>(engine_->GetCurrentTime() * 1000) : 0);
         break;
-      case kDispFramesDrawn:
-        SetInt(result, framesDrawn_);
-        break;
-      case kDispPhase:
-        SetInt(result, static_cast<std::int32_t>(state_.phase()));
-        break;
+      case kDispFramesDrawn: SetInt(result, framesDrawn_); break;
+      case kDispPhase: SetInt(result, static_cast<std::int32_t>(state_.phase())); break;
       case kDispPresenter:
         if (result) {
           result->vt = VT_BSTR;
           result->bstrVal = ::SysAllocString(presenter_ ? presenter_->Name() : L"");
         }
         break;
-      case kDispFirstFrameMs:
-        SetInt(result, firstFrameMs_);
-        break;
-      case kDispRetiring:
-        SetInt(result, static_cast<std::int32_t>(RetirementsRunning()));
-        break;
+      case kDispFirstFrameMs: SetInt(result, firstFrameMs_); break;
+      case kDispRetiring: SetInt(result, static_cast<std::int32_t>(RetirementsRunning())); break;
       case kDispEnginesHeld:
         SetInt(result, static_cast<std::int32_t>(EnginesHeldByMediaStack()));
         break;
-      default:
-        return DISP_E_MEMBERNOTFOUND;
+      default: return DISP_E_MEMBERNOTFOUND;
     }
     return S_OK;
   }
@@ -331,12 +313,9 @@ class PlayerControl final
 
   std::int32_t StateAnswer(std::int32_t selector) const {
     switch (selector) {
-      case 1:
-        return started_ ? 1 : 0;
-      case 2:
-        return state_.Busy() ? 1 : 0;
-      default:
-        return 0;
+      case 1: return started_ ? 1 : 0;
+      case 2: return state_.Busy() ? 1 : 0;
+      default: return 0;
     }
   }
 
@@ -409,8 +388,7 @@ class PlayerControl final
 
   LRESULT HandleMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-      case WM_ERASEBKGND:
-        return 1;
+      case WM_ERASEBKGND: return 1;
       case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = ::BeginPaint(window, &ps);
@@ -419,9 +397,7 @@ class PlayerControl final
         Draw(false);
         return 0;
       }
-      case WM_SIZE:
-        ::InvalidateRect(window, nullptr, FALSE);
-        return 0;
+      case WM_SIZE: ::InvalidateRect(window, nullptr, FALSE); return 0;
       case WM_TIMER:
         if (wParam == kFrameTimer) OnFrameTimer();
         return 0;
@@ -432,14 +408,9 @@ class PlayerControl final
         if (static_cast<UINT>(lParam) == generation_)
           OnStreamNotice(static_cast<StreamNotice>(wParam));
         return 0;
-      case WM_LBUTTONDOWN:
-        ::SetFocus(window);
-        return 0;
-      case WM_LBUTTONDBLCLK:
-        SetFullScreen(!fullScreen_);
-        return 0;
-      case WM_GETDLGCODE:
-        return DLGC_WANTALLKEYS;
+      case WM_LBUTTONDOWN: ::SetFocus(window); return 0;
+      case WM_LBUTTONDBLCLK: SetFullScreen(!fullScreen_); return 0;
+      case WM_GETDLGCODE: return DLGC_WANTALLKEYS;
       case WM_KEYDOWN:
         if (wParam == VK_RETURN)
           SetFullScreen(!fullScreen_);
@@ -457,8 +428,7 @@ class PlayerControl final
         SetVolume(volume_ + notches * kVolumeStep, notches > 0 ? false : muted_);
         return 0;
       }
-      default:
-        return ::DefWindowProcW(window, msg, wParam, lParam);
+      default: return ::DefWindowProcW(window, msg, wParam, lParam);
     }
   }
 
@@ -731,8 +701,7 @@ class PlayerControl final
           Draw(false);
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -746,12 +715,8 @@ class PlayerControl final
         state_.Apply(Event::kStreamResumed, Now());
         Draw(false);
         break;
-      case StreamNotice::kNotFound:
-        Fail(Failure::kNotFound);
-        break;
-      case StreamNotice::kFailed:
-        Fail(Failure::kNetwork);
-        break;
+      case StreamNotice::kNotFound: Fail(Failure::kNotFound); break;
+      case StreamNotice::kFailed: Fail(Failure::kNetwork); break;
     }
   }
 

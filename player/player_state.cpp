@@ -96,12 +96,9 @@ void PlayerState::ShowVolume(int percent, bool muted, std::uint32_t now) {
 
 std::u16string PlayerState::StateLine(const Texts& texts, std::uint32_t now) const {
   switch (phase_) {
-    case Phase::kOpening:
-      return texts.connecting;
-    case Phase::kReconnecting:
-      return texts.reconnecting;
-    case Phase::kError:
-      return texts.failures[static_cast<int>(failure_)];
+    case Phase::kOpening: return texts.connecting;
+    case Phase::kReconnecting: return texts.reconnecting;
+    case Phase::kError: return texts.failures[static_cast<int>(failure_)];
     case Phase::kPlaying:
       return Within(changedAt_, kOverlayMilliseconds, now) ? texts.playing : u"";
     case Phase::kIdle:

@@ -3,11 +3,11 @@
 // of a served clip, stop, failing streams, a dropped server, and channel
 // switches that must leave nothing behind. The decisions of player_state.h
 // are checked first on their own.
+#include <windows.h>
+#include <ole2.h>
 #include <d3d11.h>
 #include <gtest/gtest.h>
 #include <mfapi.h>
-#include <ole2.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
