@@ -1,15 +1,17 @@
 #include "ui/ole_host.h"
 
+#include <windows.h>
+#include <ole2.h>
 #include <exdisp.h>
 #include <gtest/gtest.h>
-#include <ole2.h>
-#include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ui/builder.h"
 #include "ui/paint_manager.h"
+#include "ui/testing/test_class.h"
 
 namespace kavrel {
 namespace {
@@ -250,28 +252,6 @@ class RecordingControl final : public IOleObject,
   HWND window_ = nullptr;
 };
 
-class RecordingFactory : public IClassFactory {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    *out = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
-    *out = static_cast<IClassFactory*>(this);
-    return S_OK;
-  }
-  // Lives as long as the test fixture.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    auto* control = new RecordingControl();
-    HRESULT hr = control->QueryInterface(iid, out);
-    control->Release();
-    return hr;
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-};
-
 // A visible top-level window with COM initialised and the recording
 // control's class registered for the test.
 class OleHostTest : public ::testing::Test {
@@ -279,23 +259,23 @@ class OleHostTest : public ::testing::Test {
   void SetUp() override {
     g_log = &log;
     ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
-    ASSERT_EQ(::CoRegisterClassObject(kRecordingClsid, &factory, CLSCTX_INPROC_SERVER,
-                                      REGCLS_MULTIPLEUSE, &cookie),
-              S_OK);
+    testClass = std::make_unique<ScopedTestClass>(kRecordingClsid, []() -> IUnknown* {
+      return static_cast<IOleObject*>(new RecordingControl());
+    });
+    ASSERT_EQ(testClass->Result(), S_OK);
     parent = ::CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0,
                                0, 400, 300, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(parent, nullptr);
   }
   void TearDown() override {
     if (::IsWindow(parent)) ::DestroyWindow(parent);
-    ::CoRevokeClassObject(cookie);
+    testClass.reset();
     ::OleUninitialize();
     g_log = nullptr;
   }
 
   ControlLog log;
-  RecordingFactory factory;
-  DWORD cookie = 0;
+  std::unique_ptr<ScopedTestClass> testClass;
   HWND parent = nullptr;
 };
 

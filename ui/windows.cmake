@@ -18,7 +18,7 @@ kavrel_test(kavrel_ui_win_test
 
 kavrel_test(kavrel_ui_ole_test
   SOURCES ole_host_test.cpp
-  LIBS kavrel_ui
+  LIBS kavrel_ui_testing
   WIN_ONLY)
 
 kavrel_test(kavrel_ui_picture_test
@@ -26,9 +26,10 @@ kavrel_test(kavrel_ui_picture_test
   LIBS kavrel_ui
   WIN_ONLY)
 
-# The window test kit and the base window's tests; only tests link the kit.
+# The window test kit (window driver, test COM classes) and the base window's
+# tests; only tests link the kit.
 kavrel_library(kavrel_ui_testing
-  SOURCES testing/window_driver.cpp
+  SOURCES testing/window_driver.cpp testing/test_class.cpp
   LIBS kavrel_ui kavrel_platform_testing)
 
 kavrel_test(kavrel_ui_skinned_window_test

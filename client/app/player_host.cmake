@@ -21,7 +21,7 @@ kavrel_library(kavrel_player_host
 # Test support: the recording stand-in player and the fake service.
 kavrel_library(kavrel_app_testing
   SOURCES testing/recording_player.cpp testing/fake_service.cpp testing/modal_step.cpp testing/main_skin.cpp
-  LIBS kavrel_service kavrel_platform_testing kavrel_ui_core ole32 oleaut32 uuid user32 ${KAVREL_GTEST_LIBS})
+  LIBS kavrel_service kavrel_platform_testing kavrel_ui_testing ole32 oleaut32 uuid user32 ${KAVREL_GTEST_LIBS})
 target_compile_definitions(kavrel_app_testing PRIVATE KAVREL_SOURCE_DIR="${KAVREL_SOURCE_ROOT}")
 
 kavrel_test(kavrel_player_host_test

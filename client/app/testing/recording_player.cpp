@@ -2,8 +2,6 @@
 
 #include <oleauto.h>
 
-#include "common/platform/win32/com.h"
-
 namespace kavrel {
 
 const CLSID kRecordingPlayerClsid = {
@@ -108,41 +106,9 @@ int RecordingPlayerLog::ReadyQueries() const {
   return n;
 }
 
-class RecordingPlayerClass::Factory final : public IClassFactory {
- public:
-  explicit Factory(RecordingPlayerLog& log) : log_(log) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    *out = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
-    *out = static_cast<IClassFactory*>(this);
-    return S_OK;
-  }
-  // Lives as long as its RecordingPlayerClass.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    // Made with one reference, which goes once the caller has its own.
-    const auto player = ComPtr<IDispatch>::Adopt(new RecordingPlayer(log_));
-    return player->QueryInterface(iid, out);
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+RecordingPlayerClass::RecordingPlayerClass(RecordingPlayerLog& log)
+    : class_(kRecordingPlayerClsid, [&log]() -> IUnknown* { return new RecordingPlayer(log); }) {}
 
- private:
-  RecordingPlayerLog& log_;
-};
-
-RecordingPlayerClass::RecordingPlayerClass(RecordingPlayerLog& log) : factory_(new Factory(log)) {
-  if (FAILED(::CoRegisterClassObject(kRecordingPlayerClsid, factory_, CLSCTX_INPROC_SERVER,
-                                     REGCLS_MULTIPLEUSE, &cookie_))) {
-    cookie_ = 0;
-  }
-}
-
-RecordingPlayerClass::~RecordingPlayerClass() {
-  if (cookie_) ::CoRevokeClassObject(cookie_);
-  delete factory_;
-}
+RecordingPlayerClass::~RecordingPlayerClass() = default;
 
 }  // namespace kavrel

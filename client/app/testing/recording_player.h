@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/testing/test_class.h"
+
 namespace kavrel {
 
 // {1A5B4511-E91E-4D3E-B922-CEFE31A0DCE0}
@@ -44,12 +46,10 @@ class RecordingPlayerClass {
   RecordingPlayerClass(const RecordingPlayerClass&) = delete;
   RecordingPlayerClass& operator=(const RecordingPlayerClass&) = delete;
 
-  bool Registered() const { return cookie_ != 0; }
+  bool Registered() const { return class_.Registered(); }
 
  private:
-  class Factory;
-  Factory* factory_;
-  DWORD cookie_ = 0;
+  ScopedTestClass class_;
 };
 
 }  // namespace kavrel
