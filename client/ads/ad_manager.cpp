@@ -12,6 +12,7 @@
 #include "client/foundation/settings_keys.h"
 #include "client/foundation/settings_values.h"
 #include "client/service/service_endpoint.h"
+#include "common/platform/ascii.h"
 #include "common/platform/files.h"
 #include "common/platform/http_session.h"
 #include "common/platform/program_folder.h"
@@ -416,6 +417,17 @@ void CAdManager::Work::AdScheduleThread() {
     if (wake_.wait_for(lock, scheduleInterval_, [this] { return stopping_; })) break;
     RunSchedulePass(currentSendList_, clock_, *mainWindow_);
   }
+}
+
+Text SideViewAddress(TextView storedValue, TextView programFolder) {
+  const std::size_t separator = storedValue.find(kSettingsSeparator);
+  const TextView page = separator == TextView::npos
+                            ? storedValue
+                            : storedValue.substr(separator + kSettingsSeparatorLength);
+  Text address = LowerAscii(page);
+  if (storedValue.empty()) return address;
+  if (address.find(u"http://") == Text::npos) address.insert(0, Text(programFolder));
+  return address;
 }
 
 }  // namespace kavrel

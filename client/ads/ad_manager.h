@@ -57,6 +57,13 @@ struct AdManagerOptions {
   PackageLimits packageLimits;       // what a package may unpack to
 };
 
+// The address the side web view shows for the stored side advertisement
+// value (`kSideAdKey`, deciphered): the text after its first "<EOF>" (a value
+// without one, an address advertisement, is taken whole), in lower case,
+// with `programFolder` put in front unless it holds "http://". Empty for an
+// empty value.
+Text SideViewAddress(TextView storedValue, TextView programFolder);
+
 class CAdManager {
  public:
   // `mainWindow` receives WM_AD_READY; the manager shares its ownership so

@@ -138,6 +138,24 @@ class AdManagerTest : public ::testing::Test {
 // Fixed packages are fetched and unpacked once per modification time; an
 // address advertisement is written on every run; the side view is told
 // (synchronously) after every run whether or not its package changed.
+TEST(SideViewAddressTest, PageAfterTheFirstSeparatorOrTheWholeAddress) {
+  const struct {
+    const char16_t* stored;
+    const char16_t* address;
+  } cases[] = {
+      {u"", u""},
+      {u"100<EOF>Advertise\\Fix\\Index.HTML", u"C:\\Kavrel\\advertise\\fix\\index.html"},
+      {u"HTTP://Ads.Example/Side", u"http://ads.example/side"},
+      {u"100<EOF>http://ads.example/a", u"http://ads.example/a"},
+      // Only the first separator ends the time; the rest is the page as stored.
+      {u"1<EOF>a<EOF>b", u"C:\\Kavrel\\a<eof>b"},
+      {u"100<EOF>", u"C:\\Kavrel\\"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TextToUtf8(SideViewAddress(c.stored, u"C:\\Kavrel\\")), TextToUtf8(c.address))
+        << TextToUtf8(c.stored);
+}
+
 TEST_F(AdManagerTest, FixedAdvertisements) {
   Serve(kCatalogue, CatalogueXml({{"WEB_TV_AD_RIGHT", "r", "2", "100", "http://pkg.test/fix.zip"},
                                   {"WEB_TV_AD_APP", "a", "1", "5", "http://web.test/app.html"},

@@ -2,7 +2,6 @@
 
 #include <windowsx.h>
 
-#include <algorithm>
 #include <cwctype>
 
 #include "client/ads/ad_manager.h"
@@ -12,7 +11,6 @@
 #include "client/app/web_pages.h"
 #include "client/foundation/settings_file.h"
 #include "client/foundation/settings_keys.h"
-#include "client/foundation/settings_values.h"
 #include "client/messages/client_messages.h"
 #include "client/service/login_session.h"
 #include "client/service/programme_guide.h"
@@ -159,14 +157,10 @@ void ZORVPlayerWnd::AddTrayIcon(const char16_t* tooltipKey) {
 void ZORVPlayerWnd::NavigateSideView() {
   CWebBrowserHost* browser = WebBrowserOf(FindControl(u"iewnd"));
   if (!browser) return;
-  Text value = services_.settings->ReadValue(kSideAdKey, ValueCoding::Enciphered);
-  if (value.empty()) return;
-  // "time<EOF>page", or an address alone: the page is the last part.
-  Text page = SplitSettingsValue(value, UnendedPart::kKept).back();
-  std::transform(page.begin(), page.end(), page.begin(),
-                 [](char16_t c) { return static_cast<char16_t>(std::towlower(static_cast<wint_t>(c))); });
-  if (page.find(u"http://") == Text::npos) page = services_.programFolder + page;
-  browser->Navigate(page);
+  const Text address = SideViewAddress(
+      services_.settings->ReadValue(kSideAdKey, ValueCoding::Enciphered), services_.programFolder);
+  if (address.empty()) return;
+  browser->Navigate(address);
 }
 
 // --- layout and size modes ----------------------------------------------------
