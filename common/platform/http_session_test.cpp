@@ -41,6 +41,8 @@ TestHttpResponse Route(const TestHttpRequest& request) {
   // 2^64 + 1: wrapped round to 64 bits, it would announce 1 byte.
   if (request.target == "/length-past-64-bits")
     return TestHttpResponse::RawOk("ab", "Content-Length: 18446744073709551617\r\n");
+  if (request.target == "/length-of-40-digits")
+    return TestHttpResponse::RawOk("ab", "Content-Length: " + std::string(40, '9') + "\r\n");
   if (request.target == "/hangup" || request.target == "/hangup-post") return {0, ""};
   return {200, "ok"};
 }
@@ -203,22 +205,24 @@ TEST(HttpSessionFailureTest, BodyCutShortFails) {
   EXPECT_TRUE(cut.body.empty());
 }
 
-// A Content-Length past 64 bits is no small length: the two bytes that came
-// before the server closed are not the whole body. (libcurl drops such a
-// header and takes the body up to the close.)
+// A Content-Length past 64 bits, or too long to be read at all, is no small
+// length: the two bytes that came before the server closed are not the whole
+// body. (libcurl drops such a header and takes the body up to the close.)
 TEST(HttpSessionFailureTest, LengthPast64BitsIsNotReadAsASmallOne) {
   LoopbackServer server;
   auto session = RealHttpPlatform().Open(ServiceOptions());
-  const HttpResult r =
-      session->Get(server.Url("/length-past-64-bits"), kHttpWholeBody, HttpTransfer::kBinary);
+  for (const char* path : {"/length-past-64-bits", "/length-of-40-digits"}) {
+    SCOPED_TRACE(path);
+    const HttpResult r = session->Get(server.Url(path), kHttpWholeBody, HttpTransfer::kBinary);
 #ifdef _WIN32
-  EXPECT_FALSE(r.ok) << r.body;
-  EXPECT_EQ(r.error, HttpError::kTruncated) << ToString(r.error);
-  EXPECT_TRUE(r.body.empty());
+    EXPECT_FALSE(r.ok) << r.body;
+    EXPECT_EQ(r.error, HttpError::kTruncated) << ToString(r.error);
+    EXPECT_TRUE(r.body.empty());
 #else
-  EXPECT_TRUE(r.ok) << ToString(r.error);
-  EXPECT_EQ(r.body, "ab");
+    EXPECT_TRUE(r.ok) << ToString(r.error);
+    EXPECT_EQ(r.body, "ab");
 #endif
+  }
 }
 
 // A whole body longer than the session allows fails the request; one of

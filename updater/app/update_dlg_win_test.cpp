@@ -364,7 +364,12 @@ TEST_F(UpdateDlgTest, ProgramRestartsTheClientItWasStartedWith) {
   // The shell starts the stand-in by its full path in the program folder.
   const std::string started = "started \"" + U8(root_) + "kavrel.exe\"\n";
   RunAndClose(root_, u"kavrel.exe", Utf8ToText(caption));
-  for (int waited = 0; !FileExists(starts) && waited < 10000; waited += 50) ::Sleep(50);
+  // The stand-in may have made the file and not yet written its line.
+  for (int waited = 0; waited < 10000; waited += 50) {
+    const std::string line = Read(starts);
+    if (!line.empty() && line.back() == '\n') break;
+    ::Sleep(50);
+  }
   EXPECT_EQ(Read(starts), started);
 
   RunAndClose(root_, u"\"" + root_ + u"Renewick.exe\"", Utf8ToText(caption));

@@ -82,11 +82,16 @@ int StatusCode(HINTERNET request) {
 }
 
 // The Content-Length the server announced; false when it sent none. A
-// length past 64 bits stays at the largest value: no body reaches it.
+// length past 64 bits, or too long to be read at all, stays at the largest
+// value: no body reaches it.
 bool AnnouncedLength(HINTERNET request, std::uint64_t& length) {
   wchar_t text[32] = {};
   DWORD size = sizeof(text) - sizeof(wchar_t);
-  if (!HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr)) return false;
+  if (!HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr)) {
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+    length = UINT64_MAX;
+    return true;
+  }
   const TextView digits(reinterpret_cast<const char16_t*>(text));  // text ends in a 0
   return ReadDecimalDigits(digits, length) > 0;
 }
