@@ -10,8 +10,8 @@
 #include <mutex>
 #include <vector>
 
+#include "common/platform/win32/com_object.h"
 #include "common/platform/win32/unique_handle.h"
-#include "player/com_object.h"
 #include "player/player_state.h"
 
 namespace kavrel::player {

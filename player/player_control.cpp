@@ -12,8 +12,8 @@
 #include <string>
 
 #include "common/platform/win32/com.h"
+#include "common/platform/win32/com_object.h"
 #include "common/platform/win32/unique_handle.h"
-#include "player/com_object.h"
 #include "player/dispatch_ids.h"
 #include "player/engine_retirement.h"
 #include "player/http_byte_stream.h"

@@ -4,9 +4,8 @@
 #include <ocidl.h>
 #include <oleauto.h>
 
-#include <atomic>
-
 #include "common/platform/ascii.h"
+#include "common/platform/win32/com_object.h"
 
 namespace kavrel {
 namespace {
@@ -57,27 +56,9 @@ bool ParseClsid(TextView text, CLSID& clsid) {
 
 // The in-place frame the control asks for: the top-level window that holds
 // the host. It offers no menus, tool space or status line.
-class COleControlHost::Frame final : public IOleInPlaceFrame {
+class COleControlHost::Frame final : public ComObject<IOleInPlaceFrame> {
  public:
   explicit Frame(HWND host) : host_(host) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IOleWindow || iid == IID_IOleInPlaceUIWindow ||
-        iid == IID_IOleInPlaceFrame) {
-      *out = static_cast<IOleInPlaceFrame*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
 
   HRESULT STDMETHODCALLTYPE GetWindow(HWND* out) override {
     if (!out) return E_POINTER;
@@ -101,37 +82,23 @@ class COleControlHost::Frame final : public IOleInPlaceFrame {
   HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG, WORD) override { return S_FALSE; }
 
  private:
-  ~Frame() = default;
-  std::atomic<ULONG> refs_{1};
+  ~Frame() override = default;
+  void* FindInterface(REFIID iid) override {
+    if (iid == IID_IOleWindow || iid == IID_IOleInPlaceUIWindow || iid == IID_IOleInPlaceFrame) {
+      return static_cast<IOleInPlaceFrame*>(this);
+    }
+    return nullptr;
+  }
+
   HWND host_;
 };
 
 // The client site of the hosted control. The control may keep references
 // to it after the host let go; Detach cuts the way back to the host then.
-class COleControlHost::Site final : public IOleClientSite, public IOleInPlaceSite {
+class COleControlHost::Site final : public ComObject<IOleClientSite, IOleInPlaceSite> {
  public:
   explicit Site(COleControlHost* host) : host_(host) {}
   void Detach() { host_ = nullptr; }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IOleClientSite) {
-      *out = static_cast<IOleClientSite*>(this);
-    } else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite) {
-      *out = static_cast<IOleInPlaceSite*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
 
   // IOleClientSite: nothing is saved, there is no moniker or container.
   HRESULT STDMETHODCALLTYPE SaveObject() override { return S_OK; }
@@ -196,8 +163,15 @@ class COleControlHost::Site final : public IOleClientSite, public IOleInPlaceSit
   }
 
  private:
-  ~Site() = default;
-  std::atomic<ULONG> refs_{1};
+  ~Site() override = default;
+  void* FindInterface(REFIID iid) override {
+    if (iid == IID_IOleClientSite) return static_cast<IOleClientSite*>(this);
+    if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite) {
+      return static_cast<IOleInPlaceSite*>(this);
+    }
+    return nullptr;
+  }
+
   COleControlHost* host_;
 };
 
@@ -417,8 +391,7 @@ LRESULT COleControlHost::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       // Destroyed with its parent: the control goes while its window exists.
       ReleaseControl();
       break;
-    default:
-      break;
+    default: break;
   }
   return CWindowWnd::HandleMessage(msg, wParam, lParam);
 }

@@ -2,21 +2,16 @@
 
 #include <utility>
 
+#include "common/platform/win32/com_object.h"
+
 namespace kavrel {
 
-// Lives as long as its ScopedTestClass, which revokes it first.
-class ScopedTestClass::Factory final : public IClassFactory {
+// Counted like any COM object: COM may still hold it (a creation under way
+// on another thread) when its ScopedTestClass revokes it and lets go.
+class ScopedTestClass::Factory final : public ComObject<IClassFactory> {
  public:
   explicit Factory(Maker make) : make_(std::move(make)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
-    *out = static_cast<IClassFactory*>(this);
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -30,12 +25,16 @@ class ScopedTestClass::Factory final : public IClassFactory {
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 
  private:
+  void* FindInterface(REFIID iid) override {
+    return iid == IID_IClassFactory ? static_cast<IClassFactory*>(this) : nullptr;
+  }
+
   const Maker make_;
 };
 
 ScopedTestClass::ScopedTestClass(const CLSID& clsid, Maker make)
-    : factory_(std::make_unique<Factory>(std::move(make))) {
-  result_ = ::CoRegisterClassObject(clsid, factory_.get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+    : factory_(ComPtr<IClassFactory>::Adopt(new Factory(std::move(make)))) {
+  result_ = ::CoRegisterClassObject(clsid, factory_.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
                                     &cookie_);
   if (FAILED(result_)) cookie_ = 0;
 }

@@ -12,7 +12,8 @@
 #include <objbase.h>
 
 #include <functional>
-#include <memory>
+
+#include "common/platform/win32/com.h"
 
 namespace kavrel {
 
@@ -33,7 +34,8 @@ class ScopedTestClass {
 
  private:
   class Factory;
-  std::unique_ptr<Factory> factory_;
+  // Ours; the registration holds one more until it is revoked.
+  ComPtr<IClassFactory> factory_;
   DWORD cookie_ = 0;
   HRESULT result_ = E_FAIL;
 };

@@ -1,14 +1,15 @@
 // Owners for COM (Windows builds only): ComPtr holds one reference to an
 // interface, Bstr one system string. Each releases exactly what it holds,
-// once, when it goes. The thread's apartment itself: com_apartment.h.
+// once, when it goes. The thread's apartment itself: com_apartment.h; the
+// IUnknown part of the COM objects we make: com_object.h.
 //
 // Like the objects they own, they belong to the apartment (thread) that made
 // them; neither locks.
 #pragma once
 
+#include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
-#include <windows.h>
 
 #include <cstddef>
 #include <utility>
