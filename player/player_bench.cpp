@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/platform/win32/activation_context.h"
 #include "player/dispatch_ids.h"
 #include "player/player_clsid.h"
 #include "player/player_state.h"
@@ -207,15 +208,16 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   ::OleInitialize(nullptr);
-  HANDLE context = testing::MakePlayerActivationContext(argv[1]);
-  ULONG_PTR cookie = 0;
-  if (context == INVALID_HANDLE_VALUE || !::ActivateActCtx(context, &cookie)) {
-    std::fprintf(stderr, "cannot activate %ls\n", argv[1]);
-    return 1;
-  }
   std::string video;
   for (const wchar_t* c = argv[2]; *c; ++c) video += static_cast<char>(*c);
   {
+    // The control is found through its manifest, with no registration.
+    kavrel::ScopedActivationContext context(argv[1]);
+    if (!context.Active()) {
+      std::fprintf(stderr, "cannot activate %ls (error %lu)\n", argv[1], context.Error());
+      ::OleUninitialize();
+      return 1;
+    }
     Bench bench(video);
     const auto wants = [&](const wchar_t* what) {
       if (argc == 3) return true;
@@ -231,7 +233,6 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (wants(L"memory")) Memory(bench);
   }
-  ::DeactivateActCtx(0, cookie);
   ::OleUninitialize();
   return 0;
 }

@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/platform/win32/activation_context.h"
 #include "player/dispatch_ids.h"
 #include "player/engine_retirement.h"
 #include "player/media_engine.h"
@@ -173,9 +175,10 @@ void SettleThreads() {
 }
 
 // Registers the DLL for the current user once, as an installer would, and
-// makes the registration-free activation context the client's manifest
-// gives: Wine 8 does not merge HKCU\Software\Classes into the classes COM
-// reads, so under Wine the control is found through the manifest.
+// says whether COM finds that registration: Wine 8 does not merge
+// HKCU\Software\Classes into the classes COM reads, so each test creates the
+// control through the registration-free manifest beside the DLL, as the
+// client does.
 class PlayerEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -195,16 +198,11 @@ class PlayerEnvironment : public ::testing::Environment {
     if (unknown) unknown->Release();
     ::CoUninitialize();
     std::printf("per-user registration found by COM: %s\n", perUserCreates ? "yes" : "no");
-
-    activationContext = testing::MakePlayerActivationContext(Widen(KAVREL_PLAYER_MANIFEST));
-    ASSERT_NE(activationContext, INVALID_HANDLE_VALUE) << "error " << ::GetLastError();
   }
   static HMODULE module;
-  static HANDLE activationContext;
   static bool perUserCreates;
 };
 HMODULE PlayerEnvironment::module = nullptr;
-HANDLE PlayerEnvironment::activationContext = INVALID_HANDLE_VALUE;
 bool PlayerEnvironment::perUserCreates = false;
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new PlayerEnvironment);
 
@@ -214,7 +212,8 @@ class PlayerControlTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
-    ASSERT_TRUE(::ActivateActCtx(PlayerEnvironment::activationContext, &activation_));
+    activation_.emplace(Widen(KAVREL_PLAYER_MANIFEST).c_str());
+    ASSERT_TRUE(activation_->Active()) << "error " << activation_->Error();
     WNDCLASSW wc{};
     wc.lpfnWndProc = ::DefWindowProcW;
     wc.hInstance = ::GetModuleHandleW(nullptr);
@@ -233,7 +232,7 @@ class PlayerControlTest : public ::testing::Test {
     host_.Destroy();
     if (parent_) ::DestroyWindow(parent_);
     Pump(20);
-    ::DeactivateActCtx(0, activation_);
+    activation_.reset();
     ::OleUninitialize();
   }
 
@@ -297,7 +296,7 @@ class PlayerControlTest : public ::testing::Test {
     return n;
   }
 
-  ULONG_PTR activation_ = 0;
+  std::optional<ScopedActivationContext> activation_;
   HWND parent_ = nullptr;
   COleControlHost host_;
 };

@@ -28,6 +28,14 @@ kavrel_test(kavrel_player_host_test
   SOURCES player_host_test.cpp
   LIBS kavrel_player_host kavrel_app_testing
   WIN_ONLY)
+if(TARGET kavrel_player_host_test)
+  # The host's test creates our own player control through its manifest
+  # (player/ defines the DLL's target after this folder; Windows builds
+  # always have it).
+  add_dependencies(kavrel_player_host_test kavrel_player)
+  target_compile_definitions(kavrel_player_host_test PRIVATE
+    KAVREL_PLAYER_MANIFEST="$<TARGET_FILE_DIR:kavrel_player>/kavrel_player.manifest")
+endif()
 if(NOT KAVREL_PLAYER_CLASS_ID STREQUAL "")
   target_compile_definitions(kavrel_player_host PRIVATE KAVREL_PLAYER_CLSID="${KAVREL_PLAYER_CLASS_ID}")
   if(TARGET kavrel_player_host_test)

@@ -1,8 +1,11 @@
 #include "client/app/player_host.h"
 
+#include <utility>
+
 #include "client/service/login_session.h"
 #include "client/service/service_catalog.h"
 #include "common/platform/program_folder.h"
+#include "common/platform/win32/activation_context.h"
 #include "player/player_clsid.h"
 
 namespace kavrel {
@@ -20,6 +23,7 @@ const wchar_t* const kPlayerClsidText = reinterpret_cast<const wchar_t*>(player:
 #endif
 
 constexpr char16_t kIdlePage[] = u"logo.html";
+constexpr char16_t kPlayerManifest[] = u"kavrel_player.manifest";
 constexpr char16_t kPlayerLanguage[] = u"en_US";
 constexpr char16_t kAuthAction[] = u"pcForceAuth.action";
 
@@ -38,13 +42,20 @@ const CLSID& PlayerClassId() {
   return id;
 }
 
+Text PlayerManifestPath() { return ProgramFolder() + kPlayerManifest; }
+
 LRESULT PlayerControl::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DESTROY && IsCreated()) Invoke(kPlayerStop);
   return COleControlHost::HandleMessage(msg, wParam, lParam);
 }
 
-PlayerHost::PlayerHost(LoginSession& session, ServiceCatalog& catalog, const CLSID& clsid)
-    : session_(session), catalog_(catalog), clsid_(clsid), sleep_([](unsigned ms) { ::Sleep(ms); }) {}
+PlayerHost::PlayerHost(LoginSession& session, ServiceCatalog& catalog, const CLSID& clsid,
+                       Text manifestPath)
+    : session_(session),
+      catalog_(catalog),
+      clsid_(clsid),
+      manifestPath_(std::move(manifestPath)),
+      sleep_([](unsigned ms) { ::Sleep(ms); }) {}
 
 PlayerHost::~PlayerHost() { Free(); }
 
@@ -56,12 +67,27 @@ int PlayerHost::CreateControl(HWND parent, const RECT& rect, bool withAccount) {
   // A class that is not installed leaves no control: the calls below then
   // go nowhere and the wait runs out, as the client expects of a missing
   // player.
-  control_.Create(parent, rect, clsid_, kPlayerWindowName, WS_CHILD, 0);
+  MakeControl(parent, rect);
   Configure(withAccount);
   control_.Invoke(kPlayerStart);
   const bool ready = WaitUntilReady();
   control_.Show(true);
   return ready ? 1 : 0;
+}
+
+void PlayerHost::MakeControl(HWND parent, const RECT& rect) {
+  bool throughManifest = false;
+  {
+    // Active on this thread for the creation only: the control's in-place
+    // activation happens inside Create too.
+    ScopedActivationContext manifest(AsWide(manifestPath_));
+    throughManifest = manifest.Active();
+    if (control_.Create(parent, rect, clsid_, kPlayerWindowName, WS_CHILD, 0)) return;
+  }
+  // The manifest did not give a control: a class it does not list was
+  // looked up as registered already, but one it lists whose DLL cannot be
+  // loaded was not.
+  if (throughManifest) control_.Create(parent, rect, clsid_, kPlayerWindowName, WS_CHILD, 0);
 }
 
 void PlayerHost::Configure(bool withAccount) {

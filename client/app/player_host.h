@@ -16,11 +16,22 @@
 //
 // The class identifier is a build setting (KAVREL_PLAYER_CLASS_ID, see
 // client/app/player_host.cmake), by default our own player control. The
-// sleeper of the ready wait is injectable so tests count the polls instead
-// of waiting.
+// control needs no registration: the installation ships
+// kavrel_player.manifest beside kavrel_player.dll in the program folder,
+// and the creation runs inside the activation context made from it, so COM
+// finds the class through the manifest. Without that file, when no context
+// can be made from it, or when the creation through it fails (the DLL is
+// missing, the manifest lists another class), the class is created as
+// registered, as for another player. The program's own manifest does not
+// name the player: the program must start without it.
+//
+// The sleeper of the ready wait is injectable so tests count the polls
+// instead of waiting.
 //
 // Threads: everything runs on the main window's thread, which has COM
 // initialised; the ready wait blocks it (no messages are processed meanwhile).
+// The activation context is active on that thread only while the control is
+// created.
 #pragma once
 
 #include <windows.h>
@@ -65,6 +76,9 @@ constexpr RECT kPlayerStartRect = {2, 25, 583, 500};
 
 // The class identifier the client hosts, from the build setting.
 const CLSID& PlayerClassId();
+// The player's registration-free manifest: kavrel_player.manifest in the
+// program folder.
+Text PlayerManifestPath();
 // Its text form, "{xxxxxxxx-...}".
 const wchar_t* PlayerClassIdText();
 
@@ -82,8 +96,10 @@ class PlayerHost {
   using Sleeper = std::function<void(unsigned milliseconds)>;
 
   // A host with no control yet, ready 0, no parent. The session gives the
-  // account, the catalogue the player's authorisation base address.
-  PlayerHost(LoginSession& session, ServiceCatalog& catalog, const CLSID& clsid = PlayerClassId());
+  // account, the catalogue the player's authorisation base address; the
+  // control is created through the manifest `manifestPath` when it can be.
+  PlayerHost(LoginSession& session, ServiceCatalog& catalog, const CLSID& clsid = PlayerClassId(),
+             Text manifestPath = PlayerManifestPath());
   // Frees the control (stop first) when it still has a window.
   ~PlayerHost();
   PlayerHost(const PlayerHost&) = delete;
@@ -123,6 +139,8 @@ class PlayerHost {
   PlayerControl& Control() { return control_; }
 
  private:
+  // The control in a new window: through the manifest, else as registered.
+  void MakeControl(HWND parent, const RECT& rect);
   void Configure(bool withAccount);
   bool WaitUntilReady();
   RECT ControlRectInParent() const;
@@ -130,6 +148,7 @@ class PlayerHost {
   LoginSession& session_;
   ServiceCatalog& catalog_;
   CLSID clsid_;
+  Text manifestPath_;
   Sleeper sleep_;
   PlayerControl control_;
   HWND parent_ = nullptr;

@@ -2,15 +2,17 @@
 
 #include <windows.h>
 #include <ole2.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/app/testing/fake_service.h"
 #include "client/app/testing/recording_player.h"
+#include "common/platform/files.h"
 #include "common/platform/program_folder.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 #include "player/player_clsid.h"
 
 namespace kavrel {
@@ -27,8 +29,8 @@ class PlayerHostTest : public ::testing::Test {
     ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
     player = std::make_unique<RecordingPlayerClass>(log);
     ASSERT_TRUE(player->Registered());
-    parent = ::CreateWindowExW(0, L"STATIC", L"main", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 800, 600,
-                               nullptr, nullptr, nullptr, nullptr);
+    parent = ::CreateWindowExW(0, L"STATIC", L"main", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                               800, 600, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(parent, nullptr);
     service.Start("<groups/>");
     host = MakeHost(kRecordingPlayerClsid);
@@ -41,8 +43,9 @@ class PlayerHostTest : public ::testing::Test {
     ::OleUninitialize();
   }
 
-  std::unique_ptr<PlayerHost> MakeHost(const CLSID& clsid) {
-    auto made = std::make_unique<PlayerHost>(service.session(), service.catalog(), clsid);
+  std::unique_ptr<PlayerHost> MakeHost(const CLSID& clsid, Text manifest = PlayerManifestPath()) {
+    auto made = std::make_unique<PlayerHost>(service.session(), service.catalog(), clsid,
+                                             std::move(manifest));
     made->SetSleeper([this](unsigned ms) {
       ++sleeps;
       slept += ms;
@@ -61,7 +64,8 @@ class PlayerHostTest : public ::testing::Test {
   Calls Configuration(bool withAccount) const {
     Calls calls{"115 '" + logoPage + "'", "61 'en_US'"};
     if (withAccount) {
-      calls.insert(calls.end(), {"81 'http://pa/pcForceAuth.action'", "41 'viewer'", "51 'secret'"});
+      calls.insert(calls.end(),
+                   {"81 'http://pa/pcForceAuth.action'", "41 'viewer'", "51 'secret'"});
     }
     calls.push_back("112");
     return calls;
@@ -125,8 +129,8 @@ TEST_F(PlayerHostTest, ReadyWaitPollsEveryTenMillisecondsUpToFiveSeconds) {
     int result;
     int sleeps;
   };
-  for (const Case& c : {Case{0, 1, 0}, Case{1, 1, 1}, Case{37, 1, 37}, Case{499, 1, 499}, Case{500, 0, 500},
-                        Case{-1, 0, 500}}) {
+  for (const Case& c : {Case{0, 1, 0}, Case{1, 1, 1}, Case{37, 1, 37}, Case{499, 1, 499},
+                        Case{500, 0, 500}, Case{-1, 0, 500}}) {
     SCOPED_TRACE(c.readyAfterPolls);
     log.readyAfterPolls = c.readyAfterPolls;
     log.calls.clear();
@@ -186,7 +190,8 @@ TEST_F(PlayerHostTest, PlayRecreatesWithTheAccountWhenNotReady) {
 
   log.calls.clear();
   host->Play(u"rtmp://127.0.0.1/live/sport", u"Sport");
-  EXPECT_EQ(log.calls, (Calls{"101", "11 ''", "21 ''", "11 'rtmp://127.0.0.1/live/sport'", "21 'Sport'", "100"}));
+  EXPECT_EQ(log.calls, (Calls{"101", "11 ''", "21 ''", "11 'rtmp://127.0.0.1/live/sport'",
+                              "21 'Sport'", "100"}));
   EXPECT_EQ(log.alive, 1);
 }
 
@@ -205,7 +210,8 @@ TEST_F(PlayerHostTest, StopClearsTheSessionChannel) {
   Text error;
   service.session().Pulse(error);
   ASSERT_EQ(service.http.RequestedUrls().size(), 1u);
-  EXPECT_EQ(service.http.RequestedUrls()[0], u"http://tv.test/pcPluse.action?terminal=2&uuid=U1&tvcode=&classifycode=");
+  EXPECT_EQ(service.http.RequestedUrls()[0],
+            u"http://tv.test/pcPluse.action?terminal=2&uuid=U1&tvcode=&classifycode=");
 }
 
 // The state query passes the selector and its answer.
@@ -276,12 +282,81 @@ TEST_F(PlayerHostTest, MissingPlayerClassLeavesTheClientWithoutVideo) {
   EXPECT_EQ(log.created, 0);
 }
 
+// Our own player control needs no registration: the host creates it
+// through the activation context of its manifest, the DLL beside it. Without
+// the manifest, or with the manifest away from the DLL, the class is looked
+// up in the registry, which does not have it. The context is active only
+// for the creation.
+TEST_F(PlayerHostTest, CreatesOurPlayerThroughItsManifestWithoutRegistration) {
+  ScopedTempFolder elsewhere("kavrel_player_host");
+  std::string manifest;
+  ASSERT_TRUE(ReadFileBytes(Utf8ToText(KAVREL_PLAYER_MANIFEST), manifest));
+  ASSERT_TRUE(WriteFileBytes(elsewhere.File("kavrel_player.manifest"), manifest));
+  struct Case {
+    const char* what;
+    Text manifest;
+    int ready;
+  };
+  for (const Case& c :
+       {Case{"manifest beside the DLL", Utf8ToText(KAVREL_PLAYER_MANIFEST), 1},
+        Case{"no manifest", elsewhere.File("absent.manifest"), 0},
+        Case{"manifest without the DLL", elsewhere.File("kavrel_player.manifest"), 0}}) {
+    SCOPED_TRACE(c.what);
+    auto made = MakeHost(player::kPlayerClsid, c.manifest);
+    EXPECT_EQ(made->CreateControl(parent, RECT{0, 0, 320, 240}, false), c.ready);
+    EXPECT_EQ(made->Control().IsCreated(), c.ready == 1);
+    EXPECT_EQ(made->QueryState(kPlayerStateReady), c.ready);
+
+    COleControlHost direct;
+    EXPECT_FALSE(direct.Create(parent, RECT{0, 0, 10, 10}, player::kPlayerClsid));
+    EXPECT_EQ(direct.LastResult(), REGDB_E_CLASSNOTREG)
+        << "the player's class is registered in this prefix";
+    made->Free();
+  }
+}
+
+// Another player's class (here the recording stand-in, registered for the
+// process) is created as registered whatever the manifest says: none, a
+// broken file, the player's manifest listing only our class, or one that
+// lists this very class with a DLL that is not there.
+TEST_F(PlayerHostTest, OtherClassesAreCreatedAsRegisteredWhateverTheManifest) {
+  ScopedTempFolder folder("kavrel_player_host");
+  ASSERT_TRUE(WriteFileBytes(folder.File("broken.manifest"), "not a manifest"));
+  ASSERT_TRUE(WriteFileBytes(
+      folder.File("listing.manifest"),
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\n"
+      "  <assemblyIdentity type=\"win32\" name=\"Kavrel.Test.Recording\" version=\"1.0.0.0\"/>\n"
+      "  <file name=\"recording_player.dll\">\n"
+      "    <comClass clsid=\"{1A5B4511-E91E-4D3E-B922-CEFE31A0DCE0}\" "
+      "threadingModel=\"Apartment\"/>\n"
+      "  </file>\n"
+      "</assembly>\n"));
+  struct Case {
+    const char* what;
+    Text manifest;
+  };
+  for (const Case& c :
+       {Case{"no manifest", folder.File("absent.manifest")},
+        Case{"broken manifest", folder.File("broken.manifest")},
+        Case{"the player's manifest", Utf8ToText(KAVREL_PLAYER_MANIFEST)},
+        Case{"manifest listing the class, DLL missing", folder.File("listing.manifest")}}) {
+    SCOPED_TRACE(c.what);
+    const int before = log.created;
+    auto made = MakeHost(kRecordingPlayerClsid, c.manifest);
+    EXPECT_EQ(made->CreateControl(parent, RECT{0, 0, 100, 100}, false), 1);
+    EXPECT_TRUE(made->Control().IsCreated());
+    EXPECT_EQ(log.created, before + 1);
+  }
+}
+
 // The build's class identifier parses (a broken setting would leave the
 // client without video) and is our own player control's unless the build
 // chose another.
 TEST(PlayerClassId, BuildSettingParses) {
   CLSID parsed;
-  ASSERT_TRUE(ParseClsid(FromWide(PlayerClassIdText()), parsed)) << TextToUtf8(FromWide(PlayerClassIdText()));
+  ASSERT_TRUE(ParseClsid(FromWide(PlayerClassIdText()), parsed))
+      << TextToUtf8(FromWide(PlayerClassIdText()));
   EXPECT_TRUE(::IsEqualGUID(parsed, PlayerClassId()));
   EXPECT_FALSE(::IsEqualGUID(parsed, CLSID_NULL));
 #ifdef KAVREL_PLAYER_CLSID

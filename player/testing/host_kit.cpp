@@ -9,16 +9,6 @@
 
 namespace kavrel::player::testing {
 
-HANDLE MakePlayerActivationContext(const std::wstring& manifestPath) {
-  const std::wstring folder = manifestPath.substr(0, manifestPath.find_last_of(L"/\\") + 1);
-  ACTCTXW context{};
-  context.cbSize = sizeof context;
-  context.dwFlags = ACTCTX_FLAG_ASSEMBLY_DIRECTORY_VALID;
-  context.lpSource = manifestPath.c_str();
-  context.lpAssemblyDirectory = folder.c_str();
-  return ::CreateActCtxW(&context);
-}
-
 void Pump(DWORD ms) {
   const DWORD start = ::GetTickCount();
   do {

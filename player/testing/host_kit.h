@@ -1,8 +1,9 @@
-// What the player's tests and benchmarks need to host the control: the
-// registration-free activation context made from the manifest beside the
-// DLL (Wine 8 does not read per-user class registrations), and a message
-// pump that runs for a while or until a condition holds. Windows only;
-// used on the thread that hosts the control.
+// What the player's tests and benchmarks need to host the control besides
+// the registration-free activation (ScopedActivationContext in
+// common/platform/win32/activation_context.h, with the manifest beside the
+// DLL): a message pump that runs for a while or until a condition holds, and
+// the process's figures. Windows only; used on the thread that hosts the
+// control.
 #pragma once
 
 #include <windows.h>
@@ -11,10 +12,6 @@
 #include <string>
 
 namespace kavrel::player::testing {
-
-// An activation context for the manifest `manifestPath` (its folder holds
-// the DLL); INVALID_HANDLE_VALUE when it cannot be made.
-HANDLE MakePlayerActivationContext(const std::wstring& manifestPath);
 
 // Runs this thread's window messages for `ms` milliseconds.
 void Pump(DWORD ms);
