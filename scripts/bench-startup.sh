@@ -22,8 +22,9 @@ for program in "$client" "$stand_in" "$KAVREL_SERVICE_EMULATOR"; do
     exit 2
   fi
 done
-# Our player control, when built, is installed for the run: without one the
-# client waits for it at every start.
+# Our player control, when built, is installed for the run with its manifest
+# beside it (nothing is registered): without one the client waits for it at
+# every start.
 player=()
 [ -f "$win32/player/kavrel_player.dll" ] && player=(--player "$win32/player/kavrel_player.dll")
 exec python3 "$root/testing/e2e/bench_startup.py" --client "$client" --window-stand-in "$stand_in" \

@@ -61,12 +61,19 @@ base=$(awk '/^server /{print $3; exit}' "$demo/emulator.out")
 
 # --- the client under Wine ---------------------------------------------------
 
+# The installation as it ships: the program, the updater, and our player
+# control with its manifest beside it (the client creates the control through
+# that manifest; nothing is registered).
 lay_out_installation() {
   cp "$client" "$install/kavrel.exe"
   local extra
-  for extra in "$win32/updater/app/renewick.exe" "$win32/player/kavrel_player.dll"; do
+  for extra in "$win32/updater/app/renewick.exe" "$win32/player/kavrel_player.dll" \
+               "$win32/player/kavrel_player.manifest"; do
     [ -f "$extra" ] && cp "$extra" "$install/"
   done
+  if [ ! -f "$install/kavrel_player.dll" ] || [ ! -f "$install/kavrel_player.manifest" ]; then
+    echo "demo: no player control built; the client runs without video"
+  fi
   cp -r "$root/install/skin" "$root/install/languages" "$install/"
   printf '[version]\r\nupdateinfo=%s/update/version.xml\r\nUpdateServerListURL=%s/update/servers.xml\r\nsoftwareversion=1.5.0.5\r\n' \
     "$base" "$base" >"$install/update.ini"
@@ -87,25 +94,6 @@ start_wine() {
     >/dev/null 2>&1 </dev/null
   /usr/lib/wine/wine64 reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
     /v Tahoma /t REG_MULTI_SZ /d 'NanumGothic.ttf,NanumGothic' /f >/dev/null 2>&1 </dev/null
-}
-
-# Our player control, when built, is registered in the prefix for the client:
-# its classes, as its manifest lists them, in the machine's 32-bit view (a
-# 32-bit program under Wine's WoW64 does not see the control's own per-user
-# registration).
-register_player() {
-  local dll="$win32/player/kavrel_player.dll" clsid
-  if [ ! -f "$install/kavrel_player.dll" ] || [ ! -f "${dll%.dll}.manifest" ]; then
-    echo "demo: no player control built; the client runs without video"
-    return 0
-  fi
-  for clsid in $(grep -o 'clsid="{[^}]*}"' "${dll%.dll}.manifest" | cut -d'"' -f2); do
-    /usr/lib/wine/wine reg add "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" /ve \
-      /d "Z:${install//\//\\}\\kavrel_player.dll" /f >/dev/null 2>&1 </dev/null &&
-      /usr/lib/wine/wine reg add "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" /v ThreadingModel \
-        /d Apartment /f >/dev/null 2>&1 </dev/null ||
-      echo "demo: the player control could not be registered; the client runs without video" >&2
-  done
 }
 
 # Xvfb has no window manager: Wine then places and sizes the client's windows
@@ -186,7 +174,6 @@ client_part() {
   lay_out_installation
   if [ -n "${DISPLAY:-}" ] && xdotool getmouselocation >/dev/null 2>&1; then
     start_wine
-    register_player
     echo "demo: kavrel.exe runs on your display $DISPLAY; close it to go on"
     (cd "$install" && /usr/lib/wine/wine kavrel.exe >"$demo/kavrel.out" 2>&1) || true
   else
@@ -199,7 +186,6 @@ client_part() {
     # No sound card either: the player's media engine gets a null device.
     export ALSA_CONFIG_PATH="${ALSA_CONFIG_PATH:-$root/cmake/wine-null-audio.conf}"
     start_wine
-    register_player
     unmanaged_windows
     echo "demo: no display; kavrel.exe runs under Xvfb on $DISPLAY, screenshots go to build/demo/"
     rm -f "$demo"/0*.png

@@ -67,7 +67,7 @@ def main():
     parser.add_argument("--client", required=True)
     parser.add_argument("--window-stand-in", required=True)
     parser.add_argument("--artefacts", required=True)
-    parser.add_argument("--player", help="the player control DLL, registered for the run when given")
+    parser.add_argument("--player", help="the player control DLL, installed with its manifest beside it when given")
     parser.add_argument("--runs", type=int, default=7)
     args = parser.parse_args()
     if args.runs < 5:
@@ -82,9 +82,7 @@ def main():
             programs.update({player.name: str(player), player.with_suffix(".manifest").name:
                              str(player.with_suffix(".manifest"))})
         install = e2e.Installation(run.artefacts / "install", emulator, config_tool, programs)
-        if args.player:
-            run.register_com_classes(install.path(Path(args.player).name))
-        else:
+        if not args.player:
             print("bench_startup: no player control: the client waits 5 s for it at every start")
         candidates = [
             ("stand-in", install.path("stand-in-window.exe"), STAND_IN_TITLE, close_stand_in(run)),

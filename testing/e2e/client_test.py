@@ -390,12 +390,12 @@ def main():
         programs = {"kavrel.exe": args.client, "Advertise.exe": args.advertise_stand_in,
                     "stand-in-window.exe": args.window_stand_in}
         if args.player:
+            # Installed as the installation ships it: the client creates the
+            # control through the manifest beside the DLL, nothing registered.
             programs[Path(args.player).name] = args.player
             manifest = Path(args.player).with_suffix(".manifest")
             programs[manifest.name] = str(manifest)
         install = e2e.Installation(run.artefacts / "install", emulator, config_tool, programs)
-        if args.player:
-            run.register_com_classes(install.path(Path(args.player).name))
         try:
             if args.flow == "window":
                 window_flow(run, emulator, install, args.window_order)

@@ -20,7 +20,6 @@ import subprocess
 import sys
 import time
 import urllib.request
-import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 WINE32 = "/usr/lib/wine/wine"
@@ -304,7 +303,6 @@ class Run:
         self._programs = []
         self._emulators = []
         self._logs = []
-        self._registered = []
         self.env = dict(os.environ)
         self.env.update({RUN_MARKER: self.marker, "WINEDEBUG": os.environ.get("WINEDEBUG", "-all"),
                          "WINEDLLOVERRIDES": "mscoree,mshtml=", "WINEARCH": "win64"})
@@ -453,32 +451,6 @@ class Run:
         self._programs.append(process)
         return process
 
-    def register_com_classes(self, dll):
-        """Registers the classes of a 32-bit COM server for this run, as its
-        manifest beside it (NAME.manifest) lists them, in the machine's
-        32-bit class view; the run removes them when it stops.
-
-        Not through regsvr32: the server registers itself for the user, and
-        under Wine's WoW64 a 32-bit CoCreateInstance does not see classes
-        there (REGDB_E_CLASSNOTREG)."""
-        dll = Path(dll).resolve()
-        manifest = dll.with_suffix(".manifest")
-        check(manifest.exists(), f"no manifest beside {dll} lists its classes")
-        classes = [(e.get("clsid"), e.get("threadingModel") or "Apartment")
-                   for e in ElementTree.parse(manifest).iter() if e.tag.endswith("comClass")]
-        check(classes, f"{manifest} lists no comClass")
-        windows_path = "Z:" + str(dll).replace("/", "\\")
-        for clsid, threading in classes:
-            key = rf"HKLM\Software\Classes\CLSID\{clsid}"
-            self._registered.append(key)
-            for value in (["/ve", "/d", windows_path], ["/v", "ThreadingModel", "/d", threading]):
-                self._reg32("add", key + r"\InprocServer32", *value, "/f")
-
-    def _reg32(self, *args):
-        result = subprocess.run([WINE32, "reg", *args], env=self.env, stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=60)
-        check(result.returncode == 0, f"reg {' '.join(args)} failed with status {result.returncode}")
-
     def wait_exit(self, process, timeout=20):
         try:
             return process.wait(timeout=timeout)
@@ -521,10 +493,6 @@ class Run:
                 except ProcessLookupError:
                     pass
             time.sleep(0.2)
-        for key in self._registered:
-            subprocess.run([WINE32, "reg", "delete", key, "/f"], env=self.env, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-        self._registered = []
         for emulator in self._emulators:
             emulator.stop()
         self._emulators = []
