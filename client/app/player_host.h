@@ -19,11 +19,12 @@
 // control needs no registration: the installation ships
 // kavrel_player.manifest beside kavrel_player.dll in the program folder,
 // and the creation runs inside the activation context made from it, so COM
-// finds the class through the manifest. Without that file, when no context
-// can be made from it, or when the creation through it fails (the DLL is
-// missing, the manifest lists another class), the class is created as
-// registered, as for another player. The program's own manifest does not
-// name the player: the program must start without it.
+// finds the class through the manifest. A class the manifest does not list
+// (another player's) is still found as registered while the context is
+// active. Without that file, when no context can be made from it, or when
+// the creation through it fails (the manifest lists the class but its DLL
+// cannot be loaded), the class is created as registered. The program's own
+// manifest does not name the player: the program must start without it.
 //
 // The sleeper of the ready wait is injectable so tests count the polls
 // instead of waiting.
