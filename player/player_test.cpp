@@ -185,8 +185,9 @@ class PlayerEnvironment : public ::testing::Environment {
     const std::wstring dll = Widen(KAVREL_PLAYER_DLL);
     module = ::LoadLibraryW(dll.c_str());
     ASSERT_NE(module, nullptr) << "cannot load " << KAVREL_PLAYER_DLL;
-    auto registerServer =
-        reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(::GetProcAddress(module, "DllRegisterServer"));
+    // Through void* : a FARPROC's own signature is not the export's.
+    auto registerServer = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+        reinterpret_cast<void*>(::GetProcAddress(module, "DllRegisterServer")));
     ASSERT_NE(registerServer, nullptr);
     ASSERT_EQ(registerServer(), S_OK);
 
