@@ -1,7 +1,6 @@
 #include "ui/picture_ex.h"
 
 #include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "common/platform/files.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 
 namespace kavrel {
 namespace {
@@ -104,23 +104,17 @@ bool WaitFor(Done done, DWORD ms) {
 class PictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    wchar_t temp[MAX_PATH + 1] = {};
-    ::GetTempPathW(MAX_PATH, temp);
-    folder = FromWide(temp) + u"kavrel_picture_" + AsciiToText(std::to_string(::GetCurrentProcessId())) + u"\\";
-    ::CreateDirectoryW(AsWide(folder), nullptr);
-    parent = ::CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
-                               nullptr, nullptr);
+    folder = scratch.Path();
+    parent = ::CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100,
+                               nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(parent, nullptr);
   }
   void TearDown() override {
     if (::IsWindow(parent)) ::DestroyWindow(parent);
-    for (const Text& f : written) DeleteFileAt(f);
-    ::RemoveDirectoryW(AsWide(folder));
   }
   Text Write(const char* name, const std::string& bytes) {
     Text path = folder + AsciiToText(name);
     EXPECT_TRUE(WriteFileBytes(path, bytes));
-    written.push_back(path);
     return path;
   }
   // Two frames of 4 x 4, red for 20 ms then blue for 30 ms.
@@ -128,8 +122,8 @@ class PictureTest : public ::testing::Test {
     return MakeGif(4, 4, {GifFrame{Filled(4, 4, 1), 2}, GifFrame{Filled(4, 4, 2), 3}});
   }
 
-  Text folder;
-  std::vector<Text> written;
+  ScopedTempFolder scratch{"kavrel_picture"};
+  Text folder;  // the scratch folder, with its final separator
   HWND parent = nullptr;
 };
 
@@ -238,7 +232,8 @@ TEST_F(PictureTest, ThreadEndsWithTheWindowAndTheObject) {
     EXPECT_EQ(picture.GetHWND(), nullptr);
     EXPECT_FALSE(picture.Draw());
   }
-  HWND other = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  HWND other = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+                                 nullptr, nullptr);
   {
     CPictureEx picture;
     ASSERT_TRUE(picture.Create(other, RECT{0, 0, 19, 20}, 4));

@@ -1,17 +1,17 @@
 // The skinned-window base: it builds its skin at creation or refuses with
 // the skin-failure message, routes notifications to the window, answers the
 // shared non-client messages, and the window test kit drives it.
-#include <windows.h>
+#include "ui/skinned_window.h"
 
+#include <windows.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 
+#include "common/platform/files.h"
 #include "common/platform/testing/fake_effects.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 #include "common/text/text_table.h"
-#include "ui/skinned_window.h"
 #include "ui/testing/window_driver.h"
 
 namespace kavrel {
@@ -50,24 +50,24 @@ class TestWindow : public CSkinnedWindow {
 class SkinnedWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    languageFile_ = std::filesystem::temp_directory_path() /
-                    ("kavrel_skinned_lang_" +
-                     std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".xml");
-    std::ofstream(languageFile_) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                                    "<LANGUAGE><LOGIN_DLG_XMLFAIL>skin failed</LOGIN_DLG_XMLFAIL></LANGUAGE>\n";
-    TextTable::Instance().UseFile(languageFile_.u16string());
+    scratch_ = std::make_unique<ScopedTempFolder>("kavrel_skinned_lang");
+    const Text languageFile = scratch_->File("language.xml");
+    ASSERT_TRUE(WriteFileBytes(
+        languageFile,
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<LANGUAGE><LOGIN_DLG_XMLFAIL>skin failed</LOGIN_DLG_XMLFAIL></LANGUAGE>\n"));
+    TextTable::Instance().UseFile(languageFile);
   }
   static void TearDownTestSuite() {
     TextTable::Instance().UseFile(Text());
-    std::error_code e;
-    std::filesystem::remove(languageFile_, e);
+    scratch_.reset();
   }
   void SetUp() override { CControlManagerUI::SetResourcePath(TestData()); }
 
-  static std::filesystem::path languageFile_;
+  static std::unique_ptr<ScopedTempFolder> scratch_;  // holds the language file
   FakeEffects fakes;
 };
-std::filesystem::path SkinnedWindowTest::languageFile_;
+std::unique_ptr<ScopedTempFolder> SkinnedWindowTest::scratch_;
 
 TEST_F(SkinnedWindowTest, AMissingSkinShowsTheFailureTextAndRefusesCreation) {
   TestWindow window(u"no-such-skin.xml", fakes.AsEffects());

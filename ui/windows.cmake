@@ -23,7 +23,7 @@ kavrel_test(kavrel_ui_ole_test
 
 kavrel_test(kavrel_ui_picture_test
   SOURCES picture_ex_test.cpp
-  LIBS kavrel_ui
+  LIBS kavrel_ui kavrel_platform_testing
   WIN_ONLY)
 
 # The window test kit (window driver, test COM classes) and the base window's

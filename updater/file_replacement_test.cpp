@@ -4,11 +4,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include "common/platform/files.h"
 #include "common/platform/profile_file.h"
 #include "common/platform/program_folder.h"
+#include "common/platform/scope_exit.h"
 #include "common/platform/testing/child_process.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 #include "updater/durable_files.h"
 #include "updater/path_folders.h"
 
@@ -29,11 +32,10 @@ class ReplacementTest : public ::testing::Test {
 
   void SetUp() override { NewInstallation(); }
 
+  // A fresh installation in a scratch folder of its own; the one before goes.
   void NewInstallation() {
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    root_ = WithNativeSeparators(
-        Utf8ToText(std::string(::testing::TempDir()) + "kavrel_replace_" + name + "_" +
-                   std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())));
+    scratch_ = std::make_unique<ScopedTempFolder>("kavrel_replace");
+    root_ = scratch_->Path().substr(0, scratch_->Path().size() - 1);
     CreatePathFolders(root_ + u"/update/");
     // Large enough that a copy takes many blocks.
     std::string big(300000, '\0');
@@ -104,7 +106,8 @@ class ReplacementTest : public ::testing::Test {
     return setup;
   }
 
-  Text root_;
+  std::unique_ptr<ScopedTempFolder> scratch_;
+  Text root_;  // the installation's folder, without a final separator
   std::vector<Installed> files_;
 };
 
@@ -229,6 +232,8 @@ TEST_F(ReplacementTest, DownloadsOnAnotherVolumeAreCopiedBesideTheirDestination)
       otherVolume + PathSeparator() + u"kavrel_replace_" +
       Utf8ToText(std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   ASSERT_TRUE(CreateFolder(folder));
+  // The scratch folders of the test's own are on the first volume.
+  const ScopeExit removeFolder([&folder] { DeleteFolderTree(folder); });
   std::vector<Replacement> plan = Plan();
   for (size_t i = 0; i < plan.size(); ++i) {
     const Text moved = folder + PathSeparator() + Utf8ToText(std::to_string(i));
@@ -243,14 +248,11 @@ TEST_F(ReplacementTest, DownloadsOnAnotherVolumeAreCopiedBesideTheirDestination)
   ASSERT_TRUE(ReplaceInstalledFiles(plan, Setup()));
   ExpectWhollyOldOrNew(true);
   for (const Replacement& r : plan) EXPECT_FALSE(FileExists(r.download));
-  DeleteFolderTree(folder);
 }
 
 TEST(DurableFilesTest, ReadsOnlyTheHeadAndRenamesWithoutOverwriting) {
-  const Text folder = WithNativeSeparators(
-      Utf8ToText(std::string(::testing::TempDir()) + "kavrel_durable_" +
-                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())));
-  ASSERT_TRUE(CreateFolder(folder));
+  ScopedTempFolder scratch("kavrel_durable");
+  const Text folder = scratch.Path().substr(0, scratch.Path().size() - 1);
   const Text a = folder + PathSeparator() + u"a", b = folder + PathSeparator() + u"b";
   ASSERT_TRUE(WriteFileBytes(a, "0123456789"));
   std::string head;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/platform/files.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 #include "updater/testing/loopback_port.h"
 #include "updater/update_download.h"
 
@@ -32,13 +33,13 @@ constexpr int kRounds = 5;
 
 // One nginx serving a 256 MiB file.
 struct Peer {
-  std::string root = "/tmp/kavrel_updater_bench";
+  ScopedTempFolder scratch{"kavrel_updater_bench"};
+  std::string root = scratch.Utf8Path().substr(0, scratch.Utf8Path().size() - 1);
   std::uint16_t port = FreeLoopbackPort();
   ChildProcess nginx;
   bool ready = false;
 
   Peer() {
-    CreateFolder(Utf8ToText(root));
     CreateFolder(Utf8ToText(root + "/www"));
     {
       FileWriter w;

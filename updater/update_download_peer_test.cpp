@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/platform/files.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 #include "updater/path_folders.h"
 #include "updater/testing/loopback_port.h"
 #include "updater/update_download.h"
@@ -28,8 +29,8 @@ ChildStart Server(const std::vector<std::string>& argv) {
 class PeerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::string(::testing::TempDir()) + "kavrel_peer_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    root_ = scratch_.Utf8Path();
+    root_.pop_back();  // its final separator
     CreatePathFolders(Utf8ToText(root_ + "/www/dir with blank/"));
     CreateFolder(Utf8ToText(root_ + "/out"));
     body_ = Pattern(300000);
@@ -55,6 +56,7 @@ class PeerTest : public ::testing::Test {
     return ok;
   }
 
+  ScopedTempFolder scratch_{"kavrel_peer"};
   std::string root_;
   std::string body_;
 };

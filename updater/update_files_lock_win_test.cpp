@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
 #include <windows.h>
-
-#include <chrono>
+#include <gtest/gtest.h>
 
 #include "common/platform/files.h"
 #include "common/platform/profile_file.h"
 #include "common/platform/testing/child_process.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 #include "common/platform/win32/unique_handle.h"
 #include "updater/update_files.h"
 
@@ -23,10 +22,8 @@ Text Here() {
 // backup but not deleted while it runs, so the backup is recorded under
 // [deletefilepath] and deleted by the next start once the program has ended.
 TEST(UpdateFilesLockTest, BackupOfARunningProgramIsDeletedAtTheNextStart) {
-  const Text root =
-      Utf8ToText(std::string(::testing::TempDir()) + "kavrel_lock_" +
-                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  ASSERT_TRUE(CreateFolder(root));
+  ScopedTempFolder scratch("kavrel_lock");
+  const Text root = scratch.Path().substr(0, scratch.Path().size() - 1);
   ASSERT_TRUE(CreateFolder(root + u"\\update"));
   const Text dest = root + u"\\Runner.exe";
   ASSERT_TRUE(CopyFileW(AsWide(Here() + u"kavrel_updater_sleeper.exe"), AsWide(dest), FALSE));
@@ -68,10 +65,8 @@ TEST(UpdateFilesLockTest, BackupOfARunningProgramIsDeletedAtTheNextStart) {
 // their old content back and no version is recorded; once the file is
 // released, the next run replaces everything.
 TEST(UpdateFilesLockTest, AFileHeldOpenFailsTheWholeReplacement) {
-  const Text root =
-      Utf8ToText(std::string(::testing::TempDir()) + "kavrel_held_" +
-                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  ASSERT_TRUE(CreateFolder(root));
+  ScopedTempFolder scratch("kavrel_held");
+  const Text root = scratch.Path().substr(0, scratch.Path().size() - 1);
   ASSERT_TRUE(CreateFolder(root + u"\\update"));
   const char16_t* names[] = {u"a.dll", u"held.dat", u"c.dll"};
   for (const char16_t* name : names) {

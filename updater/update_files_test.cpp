@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include "common/platform/files.h"
 #include "common/platform/profile_file.h"
 #include "common/platform/testing/http_test_server.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 #include "updater/path_folders.h"
 #include "updater/update_download.h"
 #include "updater/update_notices.h"
@@ -26,10 +25,7 @@ using Message = RecordingMessageTarget::Message;
 class UpdatePlanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    // A folder of its own per run, so nothing left by an earlier run counts.
-    root_ = Utf8ToText(std::string(::testing::TempDir()) + "kavrel_plan_" + name + "_" +
-                       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    root_ = scratch_.Path().substr(0, scratch_.Path().size() - 1);
     CreatePathFolders(root_ + u"/inst/update/");
     CreateFolder(root_ + u"/win");
     CreateFolder(root_ + u"/sys");
@@ -53,7 +49,8 @@ class UpdatePlanTest : public ::testing::Test {
   }
   Text Settings() const { return config_.SettingsPath(); }
 
-  Text root_;
+  ScopedTempFolder scratch_{"kavrel_plan"};
+  Text root_;  // the scratch folder, without its final separator
   CUpdateConfig config_;
 };
 

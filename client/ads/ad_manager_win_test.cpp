@@ -11,6 +11,7 @@
 #include "client/foundation/settings_file.h"
 #include "common/platform/files.h"
 #include "common/platform/testing/fake_http.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 #include "common/platform/window_message_target.h"
 
 namespace kavrel {
@@ -40,9 +41,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 bool SendPending() { return (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0; }
 
 TEST(AdManagerWindowTest, FreedAtTheFinalMessageWhileItsSendWaits) {
-  const fs::path root = fs::path(::testing::TempDir()) / "kavrel_admgr_window";
-  std::error_code ec;
-  fs::remove_all(root, ec);
+  ScopedTempFolder scratch("kavrel_admgr_window");
+  const fs::path root = fs::u8path(scratch.Utf8Path());
   fs::create_directories(root / "Advertise");
   const Text program = Utf8ToText(root.u8string()) + PathSeparator();
   SettingsFile settings(program + u"config.ini");
@@ -77,7 +77,6 @@ TEST(AdManagerWindowTest, FreedAtTheFinalMessageWhileItsSendWaits) {
   EXPECT_EQ(g_manager, nullptr);
   EXPECT_EQ(g_adReady, 1) << "the pending send was let through";
   UnregisterClassW(kClass, wc.hInstance);
-  fs::remove_all(root, ec);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <windows.h>
 #include <ole2.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,12 +16,13 @@
 #include "client/app/testing/recording_player.h"
 #include "client/app_rules/tray_icon_record.h"
 #include "client/foundation/stream_cipher.h"
+#include "client/messages/client_messages.h"
 #include "client/stats/usage_queue_file.h"
 #include "client/stats/usage_reporter.h"
-#include "client/messages/client_messages.h"
 #include "common/platform/files.h"
 #include "common/platform/program_folder.h"
 #include "common/platform/testing/fake_effects.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 #include "common/text/format.h"
 #include "ui/gdiplus.h"
 #include "ui/paint_manager.h"
@@ -430,9 +430,8 @@ TEST_F(ChannelColumnTest, FeeStatuses) {
 // is written when the next one starts (kept in the queue file here, with the
 // statistics server away).
 TEST_F(ChannelColumnTest, PlayedChannelsAreReported) {
-  const Text queueFile = AsciiToText(::testing::TempDir() + "kavrel_column_usage_" +
-                                     std::to_string(::GetCurrentProcessId()) + ".dat");
-  DeleteFileAt(queueFile);
+  ScopedTempFolder scratch("kavrel_column_usage");
+  const Text queueFile = scratch.File("usage.dat");
   service.http.Fail(u"http://stats.test/");
   UsageReporterOptions options;
   options.clock = &clock;

@@ -4,13 +4,9 @@
 // closing.
 #include "client/app/main_window.h"
 
-#include <gtest/gtest.h>
-#include <ole2.h>
 #include <windows.h>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
+#include <ole2.h>
+#include <gtest/gtest.h>
 
 #include "client/app/app_commands.h"
 #include "client/app/player_host.h"
@@ -18,15 +14,15 @@
 #include "client/app/testing/recording_player.h"
 #include "client/foundation/settings_keys.h"
 #include "client/messages/client_messages.h"
+#include "common/platform/files.h"
 #include "common/platform/testing/fake_effects.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 #include "common/platform/win32/com_apartment.h"
 #include "common/text/text_table.h"
 #include "ui/testing/window_driver.h"
 
 namespace kavrel {
 namespace {
-
-namespace fs = std::filesystem;
 
 const char kCatalogue[] =
     "<groups><group name=\"News\" id=\"g1\" isGroup=\"1\" classifyCode=\"c1\">"
@@ -69,22 +65,18 @@ class MainWindowTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(ole.Entered());
     ASSERT_TRUE(playerClass.Registered());
-    programFolder_ = fs::temp_directory_path() /
-                     ("kavrel_main_window_" +
-                      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(programFolder_);
     service.Start(kCatalogue);
     CControlManagerUI::SetResourcePath(AsciiToText(KAVREL_SOURCE_DIR "/install/skin/Default/"));
   }
   void TearDown() override {
     window.reset();
     TakeQuit();
-    std::error_code e;
-    fs::remove_all(programFolder_, e);
   }
 
-  Text ProgramFolder() const { return programFolder_.u16string() + u"\\"; }
-  void PutProgram(const char* name) { std::ofstream(programFolder_ / name) << "MZ"; }
+  Text ProgramFolder() const { return programFolder_.Path(); }
+  void PutProgram(const char* name) {
+    ASSERT_TRUE(WriteFileBytes(programFolder_.File(name), "MZ"));
+  }
 
   void Create() {
     window = std::make_unique<TestMainWindow>(
@@ -135,7 +127,7 @@ class MainWindowTest : public ::testing::Test {
   FakeEffects fakes;
   std::unique_ptr<TestMainWindow> window;
   std::unique_ptr<WindowDriver> driver;
-  fs::path programFolder_;
+  ScopedTempFolder programFolder_{"kavrel_main_window"};
 };
 
 TEST_F(MainWindowTest, CreationMarksTheWindowAddsTheTrayIconAndShowsTheCatalogue) {

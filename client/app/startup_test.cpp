@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +16,7 @@
 #include "common/platform/profile_file.h"
 #include "common/platform/program_folder.h"
 #include "common/platform/testing/fake_effects.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 #include "updater/durable_files.h"
 #include "updater/file_replacement.h"
 #include "updater/path_folders.h"
@@ -35,7 +36,8 @@ TEST(StartupTest, TheSingleInstanceRule) {
   const Case cases[] = {
       {"first start", InstanceClaim::First, kNoWindow, true, nullptr},
       {"running client found", InstanceClaim::AlreadyRunning, 0x1234, false, nullptr},
-      {"running client not found", InstanceClaim::AlreadyRunning, kNoWindow, false, u"APP_SINGLE_INSTANCE"},
+      {"running client not found", InstanceClaim::AlreadyRunning, kNoWindow, false,
+       u"APP_SINGLE_INSTANCE"},
       {"no marker", InstanceClaim::Failed, 0x1234, false, u"APP_MUTEX_FAILED"},
   };
   for (const Case& c : cases) {
@@ -69,9 +71,10 @@ class InterruptedUpdateTest : public ::testing::Test {
     std::string newBytes;
   };
 
+  // A fresh installation in a scratch folder of its own; the one before goes.
   void NewInstallation() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    root_ = WithNativeSeparators(Utf8ToText(::testing::TempDir() + "kavrel_start_update_" + std::to_string(now) + "/"));
+    scratch_ = std::make_unique<ScopedTempFolder>("kavrel_start_update");
+    root_ = scratch_->Path();
     files_ = {{u"kavrel.exe", "old client", "new client"},
               {WithNativeSeparators(u"skin/Default/MainUI.xml"), "<old/>", "<new/>"},
               {WithNativeSeparators(u"languages/language.xml"), "old texts", "new texts"}};
@@ -120,11 +123,14 @@ class InterruptedUpdateTest : public ::testing::Test {
     std::string bytes;
     return ReadFileBytes(root_ + relative, bytes) ? bytes : "<missing>";
   }
-  Text Version() const { return GetProfileText(root_ + u"update.ini", u"version", u"softwareversion", u""); }
+  Text Version() const {
+    return GetProfileText(root_ + u"update.ini", u"version", u"softwareversion", u"");
+  }
   Text JournalPath() const { return ReplacementJournalPath(root_.substr(0, root_.size() - 1)); }
 
   FakeService service_;  // the language file the start reads its captions from
-  Text root_;
+  std::unique_ptr<ScopedTempFolder> scratch_;
+  Text root_;  // the installation's folder, with its final separator
   std::vector<File> files_;
   std::vector<Replacement> plan_;
 };

@@ -4,13 +4,11 @@
 // goes on to the player with the stream address the service enciphered.
 #include <windows.h>
 #include <ole2.h>
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "client/app/channel_column.h"
 #include "client/app/login_windows.h"
@@ -26,6 +24,7 @@
 #include "common/platform/files.h"
 #include "common/platform/program_folder.h"
 #include "common/platform/testing/fake_effects.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 #include "tools/service-emulator/testing/emulator_process.h"
 #include "ui/testing/window_driver.h"
 
@@ -80,11 +79,7 @@ class WatchEmulatorTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
     SetProgramFolder(AsciiToText(KAVREL_SOURCE_DIR "/install/"));
-    static std::atomic<int> count{0};
-    settingsPath_ = AsciiToText(::testing::TempDir() + "kavrel_watch_emulator_" +
-                                ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-                                std::to_string(count++) + ".ini");
-    DeleteFileAt(settingsPath_);
+    settingsPath_ = scratch_.File("config.ini");
     settings_ = std::make_unique<SettingsFile>(settingsPath_);
 
     std::string error;
@@ -127,7 +122,6 @@ class WatchEmulatorTest : public ::testing::Test {
     session_.reset();
     catalog_.reset();
     settings_.reset();
-    DeleteFileAt(settingsPath_);
     SetProgramFolder(Text());
     ::OleUninitialize();
   }
@@ -173,6 +167,7 @@ class WatchEmulatorTest : public ::testing::Test {
   }
 
   EmulatorProcess emulator_;
+  ScopedTempFolder scratch_{"kavrel_watch_emulator"};
   Text settingsPath_;
   std::unique_ptr<SettingsFile> settings_;
   std::unique_ptr<ServiceCatalog> catalog_;

@@ -4,12 +4,12 @@
 // channels. The emulator runs as a program of its own, so these tests run
 // natively and as a Windows program under Wine (WinINet) alike.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "client/foundation/settings_file.h"
@@ -23,6 +23,7 @@
 #include "common/platform/files.h"
 #include "common/platform/message_target.h"
 #include "common/platform/program_folder.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 #include "tools/service-emulator/testing/emulator_process.h"
 
 namespace kavrel {
@@ -75,13 +76,7 @@ class ServiceEmulatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetProgramFolder(AsciiToText(KAVREL_SOURCE_DIR "/client/service/testdata/"));
-    // CTest runs these tests as processes side by side: one file per test.
-    static std::atomic<int> count{0};
-    settingsPath_ = AsciiToText(
-        ::testing::TempDir() + "kavrel_service_emulator_" +
-        ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-        std::to_string(count++) + ".ini");
-    DeleteFileAt(settingsPath_);
+    settingsPath_ = scratch_.File("config.ini");
     settings_ = std::make_unique<SettingsFile>(settingsPath_);
     catalog_ = std::make_unique<ServiceCatalog>(*settings_);
   }
@@ -89,7 +84,6 @@ class ServiceEmulatorTest : public ::testing::Test {
     emulator_.Stop();
     catalog_.reset();
     settings_.reset();
-    DeleteFileAt(settingsPath_);
     SetProgramFolder(Text());
   }
 
@@ -129,6 +123,7 @@ class ServiceEmulatorTest : public ::testing::Test {
   std::shared_ptr<RecordingMessageTarget> window_ = std::make_shared<RecordingMessageTarget>();
 
  private:
+  ScopedTempFolder scratch_{"kavrel_service_emulator"};
   Text settingsPath_;
 };
 

@@ -3,4 +3,5 @@ if(KAVREL_WINDOWS)
 else()
   target_sources(kavrel_platform PRIVATE posix/file_stamp_posix.cpp)
 endif()
-kavrel_test(kavrel_file_stamp_test SOURCES file_stamp_test.cpp LIBS kavrel_platform)
+kavrel_test(kavrel_file_stamp_test SOURCES file_stamp_test.cpp
+  LIBS kavrel_platform kavrel_platform_testing)

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "common/platform/files.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 
 namespace kavrel {
 namespace {
@@ -23,7 +24,8 @@ Stat StatOf(const std::string& path) {
 // A file made read-only can be made writable again and replaced, and its
 // modification time is the one set, to the second.
 TEST(FileStampTest, AttributesAndTimesRoundTrip) {
-  const std::string path = ::testing::TempDir() + "kavrel_file_stamp.txt";
+  ScopedTempFolder scratch("kavrel_file_stamp");
+  const std::string path = scratch.Utf8Path() + "stamped.txt";
   const Text textPath = Utf8ToText(path);
   ASSERT_TRUE(WriteFileBytes(textPath, "one"));
 
@@ -39,7 +41,6 @@ TEST(FileStampTest, AttributesAndTimesRoundTrip) {
 
   EXPECT_FALSE(SetFileStampTimes(Utf8ToText(path + ".missing"), moment, moment, moment));
   EXPECT_FALSE(SetFileStampAttributes(Utf8ToText(path + ".missing"), 0, 0));
-  DeleteFileAt(textPath);
 }
 
 }  // namespace

@@ -4,4 +4,5 @@ if(KAVREL_WINDOWS)
 else()
   target_sources(kavrel_platform PRIVATE posix/files_posix.cpp posix/folder_tree_posix.cpp)
 endif()
-kavrel_test(kavrel_files_test SOURCES files_test.cpp folder_tree_test.cpp LIBS kavrel_platform)
+kavrel_test(kavrel_files_test SOURCES files_test.cpp folder_tree_test.cpp
+  LIBS kavrel_platform kavrel_platform_testing)

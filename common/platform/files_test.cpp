@@ -4,15 +4,14 @@
 
 #include <cstdio>
 
+#include "common/platform/testing/scoped_temp_folder.h"
+
 namespace kavrel {
 namespace {
 
-Text TempPath(const char* name) {
-  return Utf8ToText(std::string(::testing::TempDir()) + name);
-}
-
 TEST(FilesTest, WritesReadsAndDeletesWithNonAsciiNames) {
-  const Text path = TempPath("kavrel_files_채널.bin");
+  ScopedTempFolder scratch("kavrel_files");
+  const Text path = scratch.File("kavrel_files_채널.bin");
   const std::string bytes("a\0b\xFF\r\n", 6);
   ASSERT_TRUE(WriteFileBytes(path, bytes));
   EXPECT_TRUE(FileExists(path));
@@ -29,11 +28,12 @@ TEST(FilesTest, WritesReadsAndDeletesWithNonAsciiNames) {
 }
 
 TEST(FilesTest, MissingFilesAndFoldersFailCleanly) {
+  ScopedTempFolder scratch("kavrel_files");
   std::string bytes = "stale";
-  EXPECT_FALSE(ReadFileBytes(TempPath("no_such_file.xml"), bytes));
+  EXPECT_FALSE(ReadFileBytes(scratch.File("no_such_file.xml"), bytes));
   EXPECT_EQ(bytes, "");
-  EXPECT_FALSE(WriteFileBytes(TempPath("no_such_folder/x.txt"), "x"));
-  const Text folder = Utf8ToText(::testing::TempDir());
+  EXPECT_FALSE(WriteFileBytes(scratch.File("no_such_folder/x.txt"), "x"));
+  const Text folder = scratch.Path();
   EXPECT_TRUE(FolderExists(folder));
   EXPECT_FALSE(FileExists(folder));
   EXPECT_FALSE(ReadFileBytes(folder, bytes));
@@ -41,13 +41,12 @@ TEST(FilesTest, MissingFilesAndFoldersFailCleanly) {
 
 // Moves never overwrite; folders are made one at a time; a writer streams.
 TEST(FilesTest, MovesCreatesFoldersAndStreamsWrites) {
-  const Text folder = TempPath("kavrel_files_moves");
+  ScopedTempFolder scratch("kavrel_files");
+  const Text folder = scratch.File("moves");
   ASSERT_TRUE(CreateFolder(folder));
   EXPECT_TRUE(CreateFolder(folder));  // exists already
   EXPECT_FALSE(CreateFolder(folder + u"/missing/child"));
   const Text a = folder + u"/a.bin", b = folder + u"/b.bin";
-  DeleteFileAt(a);
-  DeleteFileAt(b);
 
   FileWriter w;
   ASSERT_TRUE(w.Open(a));
@@ -71,9 +70,8 @@ TEST(FilesTest, MovesCreatesFoldersAndStreamsWrites) {
   EXPECT_TRUE(AvailableDiskSpace(folder, space));
   EXPECT_GT(space, 0u);
   EXPECT_TRUE(AvailableDiskSpace(Text(), space));
-  EXPECT_EQ(WithNativeSeparators(u"a/b\\c"), Text(u"a") + PathSeparator() + u"b" + PathSeparator() + u"c");
-  DeleteFileAt(a);
-  DeleteFileAt(b);
+  EXPECT_EQ(WithNativeSeparators(u"a/b\\c"),
+            Text(u"a") + PathSeparator() + u"b" + PathSeparator() + u"c");
 }
 
 // Names from the network, an archive or an update list: whatever could leave

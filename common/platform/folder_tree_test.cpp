@@ -1,10 +1,10 @@
-#include "common/platform/files.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "common/platform/file_stamp.h"
+#include "common/platform/files.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 
 namespace kavrel {
 namespace {
@@ -13,8 +13,8 @@ namespace {
 // level deep and deleted whole; a folder that is not there counts as deleted.
 TEST(FolderTreeTest, ListsAndDeletesATree) {
   const Text sep(1, PathSeparator());
-  const Text root = Utf8ToText(::testing::TempDir()) + u"kavrel_folder_tree";
-  DeleteFolderTree(root);
+  ScopedTempFolder scratch("kavrel_folder_tree");
+  const Text root = scratch.File("tree");
   ASSERT_TRUE(CreateFolder(root));
   for (const char16_t* f : {u"a", u"a/inner", u"a/inner/deep", u"b", u"\uCC44\uB110"})
     ASSERT_TRUE(CreateFolder(root + sep + WithNativeSeparators(Text(f))));

@@ -11,6 +11,7 @@
 
 #include "common/platform/code_page.h"
 #include "common/platform/files.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 
 namespace kavrel {
 namespace {
@@ -118,14 +119,12 @@ bool InOrder(const std::vector<std::string>& lines, std::vector<std::string> wan
 
 void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.name; }
 
-Text TempPath(const std::string& name) { return Utf8ToText(std::string(::testing::TempDir()) + name); }
-
 class ProfileFileTable : public ::testing::TestWithParam<ProfileCase> {};
 
 TEST_P(ProfileFileTable, BehavesAsTheSystemDoes) {
   const ProfileCase& c = GetParam();
-  const Text path = TempPath(std::string("kavrel_profile_") + c.name + ".ini");
-  ASSERT_TRUE(DeleteFileAt(path));
+  ScopedTempFolder scratch("kavrel_profile");
+  const Text path = scratch.File("config.ini");
   if (c.initial) {
     ASSERT_TRUE(WriteFileBytes(path, c.initial));
   }
@@ -147,7 +146,6 @@ TEST_P(ProfileFileTable, BehavesAsTheSystemDoes) {
     ASSERT_TRUE(ReadFileBytes(path, bytes));
     EXPECT_TRUE(InOrder(Lines(bytes), c.keptLines)) << bytes;
   }
-  DeleteFileAt(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProfileFileTable, ::testing::ValuesIn(Cases()),
@@ -156,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileFileTable, ::testing::ValuesIn(Cases()),
 // A file that starts with the UTF-16LE byte-order mark holds any character,
 // and a write keeps it in that form.
 TEST(ProfileFileTest, UnicodeFileKeepsItsEncoding) {
-  const Text path = TempPath("kavrel_profile_unicode.ini");
+  ScopedTempFolder scratch("kavrel_profile");
+  const Text path = scratch.File("unicode.ini");
   const Text value = u"채널 \u00e9";
   ASSERT_TRUE(WriteFileBytes(path, "\xFF\xFE" + TextToBytes(u"[KAVREL]\r\nname=" + value + u"\r\n", kCodePageUtf16Le)));
   EXPECT_EQ(GetProfileText(path, u"KAVREL", u"name", u""), value);
@@ -166,11 +165,11 @@ TEST(ProfileFileTest, UnicodeFileKeepsItsEncoding) {
   std::string bytes;
   ASSERT_TRUE(ReadFileBytes(path, bytes));
   EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
-  DeleteFileAt(path);
 }
 
 TEST(ProfileFileTest, WriteIntoMissingFolderFails) {
-  EXPECT_FALSE(SetProfileText(TempPath("kavrel_no_such_folder/config.ini"), u"KAVREL", u"a", u"1"));
+  ScopedTempFolder scratch("kavrel_profile");
+  EXPECT_FALSE(SetProfileText(scratch.File("no_such_folder/config.ini"), u"KAVREL", u"a", u"1"));
 }
 
 }  // namespace

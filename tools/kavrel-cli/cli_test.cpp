@@ -10,6 +10,7 @@
 #include "client/service/play_flow.h"
 #include "common/platform/files.h"
 #include "common/platform/testing/fake_http.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 
 namespace kavrel {
 namespace {
@@ -162,18 +163,10 @@ TEST(CliFormatTest, RowsAreTabSeparatedUtf8Lines) {
 class CliRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = Utf8ToText(::testing::TempDir() + "kavrel_cli_" +
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    CreateFolder(folder);
+    folder = scratch_.Path().substr(0, scratch_.Path().size() - 1);
     CreateFolder(folder + u"/languages");
     config = folder + u"/config.ini";
-    DeleteFileAt(config);
     WriteFileBytes(config, "");
-  }
-  void TearDown() override {
-    DeleteFileAt(config);
-    DeleteFileAt(folder + u"/languages/language.xml");
-    DeleteFileAt(folder + u"/other.xml");
   }
 
   void WriteServers(const Text& value) {
@@ -203,7 +196,8 @@ class CliRunTest : public ::testing::Test {
     http.Answer(u"http://one.test/pcTv.action", kOneChannel);
   }
 
-  Text folder, config;
+  ScopedTempFolder scratch_{"kavrel_cli"};
+  Text folder, config;  // the scratch folder without its final separator; config.ini in it
   std::string out, err;
 };
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,14 +10,16 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "client/foundation/settings_cipher.h"
 #include "client/foundation/stream_cipher.h"
 #include "common/platform/code_page.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 #include "common/platform/text.h"
 
 namespace kavrel::emulator {
@@ -338,13 +339,12 @@ TEST_F(EmulatorTest, UserChannelsListFreeAndHeldPaidChannels) {
 }
 
 std::map<std::string, std::string> Unzip(const std::string& archive, int* minYear) {
-  char path[] = "/tmp/kavrel-unzip-XXXXXX";
-  int fd = mkstemp(path);
-  EXPECT_EQ(write(fd, archive.data(), archive.size()), static_cast<ssize_t>(archive.size()));
-  close(fd);
+  ScopedTempFolder scratch("kavrel_unzip");
+  const std::string path = scratch.Utf8Path() + "archive.zip";
+  std::ofstream(path, std::ios::binary) << archive;
   std::map<std::string, std::string> files;
   *minYear = 9999;
-  unzFile zip = unzOpen(path);
+  unzFile zip = unzOpen(path.c_str());
   EXPECT_TRUE(zip);
   for (int rc = zip ? unzGoToFirstFile(zip) : UNZ_END_OF_LIST_OF_FILE; rc == UNZ_OK;
        rc = unzGoToNextFile(zip)) {
@@ -359,7 +359,6 @@ std::map<std::string, std::string> Unzip(const std::string& archive, int* minYea
     files[name] = data;
   }
   if (zip) unzClose(zip);
-  unlink(path);
   return files;
 }
 
@@ -619,8 +618,8 @@ TEST_F(EmulatorTest, ControlPathsServeTheLogAndSetFaultsOverHttp) {
 }
 
 TEST(EmulatorScenario, WritesTheLogFileAndTheClientSettings) {
-  char path[] = "/tmp/kavrel-emulator-log-XXXXXX";
-  close(mkstemp(path));
+  ScopedTempFolder scratch("kavrel_emulator_log");
+  const std::string path = scratch.Utf8Path() + "requests.log";
   {
     Emulator emulator(LoadTestScenario());
     std::string error;
@@ -647,7 +646,6 @@ TEST(EmulatorScenario, WritesTheLogFileAndTheClientSettings) {
   ASSERT_TRUE(std::getline(in, line));
   EXPECT_EQ(json::parse(line)["path"], "/getTime");
   EXPECT_EQ(json::parse(line)["server"], "server3");
-  unlink(path);
 }
 
 TEST(EmulatorScenario, BrokenScenariosAreReportedNotFatal) {
@@ -916,7 +914,8 @@ TEST_F(EmulatorTest, ControlPortBringsServersBackWhenAllAreDown) {
 // Clips of the media folder, whole or by byte range, at an address the fee
 // check gives for a stream written as a path.
 TEST(EmulatorScenario, MediaIsServedWithByteRanges) {
-  const std::string folder = ::testing::TempDir() + "kavrel_emulator_media";
+  ScopedTempFolder scratch("kavrel_emulator_media");
+  const std::string folder = scratch.Utf8Path() + "media";
   std::filesystem::create_directories(folder);
   std::string clip(1000, '\0');
   for (size_t i = 0; i < clip.size(); ++i) clip[i] = static_cast<char>(i * 7);
@@ -969,7 +968,6 @@ TEST(EmulatorScenario, MediaIsServedWithByteRanges) {
   ASSERT_TRUE(fee);
   EXPECT_EQ(DecodeStreamAddress(Utf8ToText(First(fee->body, "url"))),
             Utf8ToText("http://127.0.0.1:" + std::to_string(port) + "/media/clip.mp4"));
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

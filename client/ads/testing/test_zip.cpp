@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <atomic>
-
 #include "common/platform/files.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 
 namespace kavrel {
 
@@ -56,17 +55,11 @@ std::string TimeStampField(std::vector<std::int32_t> times) {
 }
 
 std::string ZipBytes(const std::vector<ZipEntry>& entries) {
-  // CTest runs the tests of one program as processes side by side: the name
-  // holds the test's own name so that no two of them write one file.
-  static std::atomic<int> counter{0};
-  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string path = ::testing::TempDir() + "kavrel_test_zip_" +
-                           (test ? std::string(test->test_suite_name()) + "." + test->name() : "") +
-                           "_" + std::to_string(counter++) + ".zip";
+  ScopedTempFolder scratch("kavrel_test_zip");
+  const std::string path = scratch.Utf8Path() + "archive.zip";
   WriteZip(path, entries);
   std::string bytes;
   ReadFileBytes(Utf8ToText(path), bytes);
-  DeleteFileAt(Utf8ToText(path));
   return bytes;
 }
 

@@ -1,26 +1,14 @@
 #include "client/app/testing/fake_service.h"
 
-#include <gtest/gtest.h>
-
-#include <atomic>
-
 #include "client/foundation/settings_keys.h"
-#include "common/platform/files.h"
 #include "common/platform/program_folder.h"
 #include "common/text/text_table.h"
 
 namespace kavrel {
 
-namespace {
-std::atomic<int> g_count{0};
-}  // namespace
-
 FakeService::FakeService() {
   SetProgramFolder(AsciiToText(KAVREL_SOURCE_DIR "/install/"));
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  settingsPath_ = AsciiToText(::testing::TempDir() + "kavrel_app_" + std::string(info ? info->name() : "x") + "_" +
-                              std::to_string(g_count++) + ".ini");
-  DeleteFileAt(settingsPath_);
+  settingsPath_ = scratch_.File("config.ini");
   settings_ = std::make_unique<SettingsFile>(settingsPath_);
   catalog_ = std::make_unique<ServiceCatalog>(*settings_);
   session_ = std::make_unique<LoginSession>(*catalog_, *settings_, kMac);
@@ -30,7 +18,6 @@ FakeService::~FakeService() {
   session_.reset();
   catalog_.reset();
   settings_.reset();
-  DeleteFileAt(settingsPath_);
   SetProgramFolder(Text());
 }
 
@@ -62,8 +49,8 @@ void FakeService::Start(const std::string& catalogueXml) {
 void FakeService::AnswerLogins(int status, int frequency, int outRule) {
   std::string body = "<result><status>" + std::to_string(status) + "</status>";
   if (status == kLoginOk) {
-    body += "<frequency>" + std::to_string(frequency) + "</frequency><outRule>" + std::to_string(outRule) +
-            "</outRule>";
+    body += "<frequency>" + std::to_string(frequency) + "</frequency><outRule>" +
+            std::to_string(outRule) + "</outRule>";
   }
   body += "</result>";
   Answer(u"pcUserLogin.action", body);

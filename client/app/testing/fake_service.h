@@ -11,6 +11,7 @@
 #include "client/service/login_session.h"
 #include "client/service/service_catalog.h"
 #include "common/platform/testing/fake_http.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 #include "common/platform/text.h"
 
 namespace kavrel {
@@ -50,6 +51,7 @@ class FakeService {
   LoginSession& session() { return *session_; }
 
  private:
+  ScopedTempFolder scratch_{"kavrel_app"};  // holds the settings file
   Text settingsPath_;
   std::unique_ptr<SettingsFile> settings_;
   std::unique_ptr<ServiceCatalog> catalog_;

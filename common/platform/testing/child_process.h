@@ -97,4 +97,9 @@ int RunChildToEnd(const ChildStart& start, std::chrono::milliseconds limit);
 // which shows the Linux root as Z:.
 Text HostPath(const std::string& buildMachinePath);
 
+// The other way: a path of this build as a program of the build machine
+// takes it (UTF-8). Unchanged natively; under Wine the Linux path Wine
+// keeps the file at, empty when it cannot tell.
+std::string BuildMachinePath(const Text& hostPath);
+
 }  // namespace kavrel

@@ -115,4 +115,6 @@ void KillThisProcess() {
 
 Text HostPath(const std::string& buildMachinePath) { return Utf8ToText(buildMachinePath); }
 
+std::string BuildMachinePath(const Text& hostPath) { return TextToUtf8(hostPath); }
+
 }  // namespace kavrel

@@ -127,5 +127,18 @@ TEST(ChildProcessTest, DestructionKillsTheChild) {
   EXPECT_GE(SettledSize(ticks), 1);
 }
 
+// A file of this build, named as the build machine's programs name it (the
+// Linux path under Wine), leads back to the same file.
+TEST(ChildProcessTest, BuildMachinePathsLeadBackToTheFile) {
+  ScopedTempFolder folder;
+  ASSERT_TRUE(WriteFileBytes(folder.File("here.txt"), "here"));
+  const std::string outside = BuildMachinePath(folder.File("here.txt"));
+  ASSERT_FALSE(outside.empty());
+  EXPECT_EQ(outside.front(), '/') << outside;
+  std::string bytes;
+  EXPECT_TRUE(ReadFileBytes(HostPath(outside), bytes)) << outside;
+  EXPECT_EQ(bytes, "here");
+}
+
 }  // namespace
 }  // namespace kavrel

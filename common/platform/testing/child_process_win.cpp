@@ -149,4 +149,18 @@ Text HostPath(const std::string& buildMachinePath) {
   return path;
 }
 
+// Wine's kernel32 names the Linux file behind a Windows path; the answer is
+// allocated on the process heap.
+std::string BuildMachinePath(const Text& hostPath) {
+  using UnixFileName = char*(CDECL*)(const wchar_t*);
+  const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unixFileName) return std::string();
+  char* name = unixFileName(AsWide(hostPath));
+  if (!name) return std::string();
+  std::string path(name);
+  HeapFree(GetProcessHeap(), 0, name);
+  return path;
+}
+
 }  // namespace kavrel

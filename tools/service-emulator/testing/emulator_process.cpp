@@ -1,15 +1,14 @@
 #include "tools/service-emulator/testing/emulator_process.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <thread>
 
 #include "common/platform/files.h"
 #include "common/platform/http_session.h"
 #include "common/platform/testing/child_process.h"
+#include "common/platform/testing/scoped_temp_folder.h"
 
 namespace kavrel::emulator {
 namespace {
@@ -20,14 +19,6 @@ constexpr auto kReadyWait = std::chrono::seconds(15);
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 // Long enough for the slowest test; a crashed test's emulator ends by then.
 constexpr char kMaxSeconds[] = "900";
-
-std::string ScratchFolderName() {
-  static const unsigned processNumber = std::random_device()();
-  static std::atomic<unsigned> counter{0};
-  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  return "/tmp/kavrel-emulator-" + std::to_string(processNumber) + "-" + std::to_string(counter++) +
-         "-" + std::to_string(now % 1000000);
-}
 
 // Under Wine the emulator runs as a Linux process that this process cannot
 // wait for or end: it ends through its shutdown path, and by itself when
@@ -65,17 +56,20 @@ bool EmulatorProcess::Start(const std::string& scenarioJson, std::string* error)
              "); build it natively or set KAVREL_SERVICE_EMULATOR";
     return false;
   }
-  folder_ = ScratchFolderName();
-  const std::string scenarioFile = folder_ + "/scenario.json";
-  const std::string readyFile = folder_ + "/ready.json";
-  if (!CreateFolder(HostPath(folder_)) || !WriteFileBytes(HostPath(scenarioFile), scenarioJson)) {
-    *error = "cannot write the scenario below " + folder_;
+  // The emulator reads and writes these files by their Linux paths.
+  scratch_ = std::make_unique<ScopedTempFolder>("kavrel_emulator");
+  const Text readyFile = scratch_->File("ready.json");
+  const std::string scenarioPath = BuildMachinePath(scratch_->File("scenario.json"));
+  const std::string readyPath = BuildMachinePath(readyFile);
+  if (scenarioPath.empty() || readyPath.empty() ||
+      !WriteFileBytes(scratch_->File("scenario.json"), scenarioJson)) {
+    *error = "cannot write the scenario below " + scratch_->Utf8Path();
     return false;
   }
   ChildStart start;
   start.program = HostPath(program);
   for (const std::string& argument :
-       {std::string("--scenario"), scenarioFile, std::string("--ready-file"), readyFile,
+       {std::string("--scenario"), scenarioPath, std::string("--ready-file"), readyPath,
         std::string("--max-seconds"), std::string(kMaxSeconds), std::string("--exit-with-parent")})
     start.arguments.push_back(Utf8ToText(argument));
   // The server lines it prints are of no use in a test's output.
@@ -89,7 +83,7 @@ bool EmulatorProcess::Start(const std::string& scenarioJson, std::string* error)
 
   std::string ready;
   const auto deadline = std::chrono::steady_clock::now() + kReadyWait;
-  while (!ReadFileBytes(HostPath(readyFile), ready)) {
+  while (!ReadFileBytes(readyFile, ready)) {
     const bool ended = !process_->Running();
     if (ended || std::chrono::steady_clock::now() >= deadline) {
       *error = ended ? "the emulator ended before it was ready (see its stderr)"
@@ -135,10 +129,7 @@ void EmulatorProcess::Stop() {
     WaitForTheEnd(*process_);
     process_.reset();
   }
-  if (!folder_.empty()) {
-    DeleteFolderTree(HostPath(folder_));
-    folder_.clear();
-  }
+  scratch_.reset();
   servers_.clear();
   settings_.clear();
   controlBase_.clear();

@@ -3,8 +3,8 @@
 //
 // The emulator is a native Linux program. Under Wine a Windows test starts it
 // like any program: Wine runs a Linux executable directly. Files the two
-// share (the scenario, the ready file) live below the Linux /tmp, which Wine
-// shows as Z:\tmp.
+// share (the scenario, the ready file) live in a scratch folder of the test's
+// own, which the emulator is given by its Linux path.
 //
 // The program is found through the environment variable
 // KAVREL_SERVICE_EMULATOR (a Linux path), else the path fixed when the test
@@ -24,7 +24,8 @@
 
 namespace kavrel {
 class ChildProcess;
-}
+class ScopedTempFolder;
+}  // namespace kavrel
 
 namespace kavrel::emulator {
 
@@ -89,7 +90,7 @@ class EmulatorProcess {
   bool Control(const std::string& path, const std::string& body, const std::string& avoid = "");
 
   std::unique_ptr<ChildProcess> process_;
-  std::string folder_;  // Linux path of this run's scratch folder, with '/'
+  std::unique_ptr<ScopedTempFolder> scratch_;  // the scenario and the ready file
   std::vector<Server> servers_;
   std::vector<std::pair<std::string, std::string>> settings_;
   std::string controlBase_;
