@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/platform/win32/com_object.h"
 #include "ui/builder.h"
 #include "ui/paint_manager.h"
 #include "ui/testing/test_class.h"
@@ -54,38 +55,10 @@ std::string RectText(const RECT& r) {
 // activated in place by a container, and an IDispatch that records every
 // call and answers method 105 with ten times its integer argument. As an
 // active object it takes the Tab key.
-class RecordingControl final : public IOleObject,
-                               public IOleInPlaceObject,
-                               public IOleInPlaceActiveObject,
-                               public IDispatch {
+class RecordingControl final
+    : public ComObject<IOleObject, IOleInPlaceObject, IOleInPlaceActiveObject, IDispatch> {
  public:
   RecordingControl() { ++g_log->alive; }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IOleObject)
-      *out = static_cast<IOleObject*>(this);
-    else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject)
-      *out = static_cast<IOleInPlaceObject*>(this);
-    else if (iid == IID_IOleInPlaceActiveObject)
-      *out = static_cast<IOleInPlaceActiveObject*>(this);
-    else if (iid == IID_IDispatch)
-      *out = static_cast<IDispatch*>(this);
-    else
-      return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) {
-      g_log->calls.push_back("destroyed");
-      --g_log->alive;
-      delete this;
-    }
-    return n;
-  }
 
   // IOleObject.
   HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override {
@@ -244,10 +217,19 @@ class RecordingControl final : public IOleObject,
   }
 
  private:
-  ~RecordingControl() {
+  ~RecordingControl() override {
+    g_log->calls.push_back("destroyed");
+    --g_log->alive;
     if (site_) site_->Release();
   }
-  ULONG refs_ = 1;
+  void* FindInterface(REFIID iid) override {
+    if (iid == IID_IOleObject) return static_cast<IOleObject*>(this);
+    if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject)
+      return static_cast<IOleInPlaceObject*>(this);
+    if (iid == IID_IOleInPlaceActiveObject) return static_cast<IOleInPlaceActiveObject*>(this);
+    if (iid == IID_IDispatch) return static_cast<IDispatch*>(this);
+    return nullptr;
+  }
   IOleClientSite* site_ = nullptr;
   HWND window_ = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <oleauto.h>
 
+#include "common/platform/win32/com_object.h"
+
 namespace kavrel {
 
 const CLSID kRecordingPlayerClsid = {
@@ -17,29 +19,11 @@ std::string Narrow(const wchar_t* s, UINT n) {
 
 // An automation object only: the host keeps it in its window without
 // in-place activation, which is all the client needs of the player.
-class RecordingPlayer final : public IDispatch {
+class RecordingPlayer final : public ComObject<IDispatch> {
  public:
   explicit RecordingPlayer(RecordingPlayerLog& log) : log_(log) {
     ++log_.alive;
     ++log_.created;
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    *out = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IDispatch) return E_NOINTERFACE;
-    *out = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) {
-      log_.calls.push_back("destroyed");
-      --log_.alive;
-      delete this;
-    }
-    return n;
   }
 
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
@@ -84,9 +68,14 @@ class RecordingPlayer final : public IDispatch {
   }
 
  private:
-  ~RecordingPlayer() = default;
+  ~RecordingPlayer() override {
+    log_.calls.push_back("destroyed");
+    --log_.alive;
+  }
+  void* FindInterface(REFIID iid) override {
+    return iid == IID_IDispatch ? static_cast<IDispatch*>(this) : nullptr;
+  }
   RecordingPlayerLog& log_;
-  ULONG refs_ = 1;
   int readyQueries_ = 0;
 };
 
