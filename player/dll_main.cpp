@@ -1,9 +1,9 @@
 // The DLL's entry points: the class factory for the player control and
 // per-user registration (HKCU\Software\Classes), so that no administrator
 // is needed to install it.
+#include <windows.h>
 #include <ole2.h>
 #include <olectl.h>
-#include <windows.h>
 
 #include <string>
 

@@ -16,8 +16,8 @@
 // thread and must only post.
 #pragma once
 
-#include <mfidl.h>
 #include <windows.h>
+#include <mfidl.h>
 
 #include <functional>
 #include <string>

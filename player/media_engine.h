@@ -5,9 +5,9 @@
 // what the player uses is named beyond the vtable layout.
 #pragma once
 
+#include <windows.h>
 #include <mfapi.h>
 #include <mfidl.h>
-#include <windows.h>
 
 // winbase.h makes GetCurrentTime a macro; the engine has a method of that name.
 #ifdef GetCurrentTime

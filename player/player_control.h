@@ -11,8 +11,8 @@
 // window only.
 #pragma once
 
-#include <unknwn.h>
 #include <windows.h>
+#include <unknwn.h>
 
 namespace kavrel::player {
 

@@ -9,8 +9,8 @@
 // All calls run on the window's thread.
 #pragma once
 
-#include <d3d11.h>
 #include <windows.h>
+#include <d3d11.h>
 
 #include <functional>
 #include <memory>

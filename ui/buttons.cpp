@@ -5,7 +5,6 @@
 
 namespace kavrel {
 
-
 void CButtonUI::Activate() { Notify(u"click"); }
 
 bool CButtonUI::SetAttribute(TextView name, TextView value) {
@@ -34,8 +33,7 @@ void CButtonUI::DoEvent(UiEvent& event) {
         if (pos_.Contains(event.point)) Activate();  // may delete this control
       }
       break;
-    default:
-      CLabelUI::DoEvent(event);
+    default: CLabelUI::DoEvent(event);
   }
 }
 

@@ -99,15 +99,12 @@ bool CComboUI::SetAttribute(TextView name, TextView value) {
 void CComboUI::DoEvent(UiEvent& event) {
   switch (event.type) {
     case UiEvent::kButtonDown:
-    case UiEvent::kDoubleClick:
-      Activate();
-      break;
+    case UiEvent::kDoubleClick: Activate(); break;
     case UiEvent::kKeyDown:
       if (event.key == UiKey::kUp && curSel_ > 0) SelectItem(curSel_ - 1);
       if (event.key == UiKey::kDown && curSel_ + 1 < GetCount()) SelectItem(curSel_ + 1);
       break;
-    default:
-      CContainerUI::DoEvent(event);
+    default: CContainerUI::DoEvent(event);
   }
 }
 

@@ -97,14 +97,9 @@ class ComboDropWnd : public CWindowWnd {
       case WM_KEYDOWN:
         if (wParam == VK_ESCAPE || wParam == VK_RETURN) ::PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
         return 0;
-      case WM_KILLFOCUS:
-        ::PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
-        break;
-      case WM_DESTROY:
-        combo_->SetDropped(false);
-        break;
-      default:
-        break;
+      case WM_KILLFOCUS: ::PostMessageW(m_hWnd, WM_CLOSE, 0, 0); break;
+      case WM_DESTROY: combo_->SetDropped(false); break;
+      default: break;
     }
     return CWindowWnd::HandleMessage(msg, wParam, lParam);
   }

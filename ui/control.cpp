@@ -7,7 +7,6 @@
 
 namespace kavrel {
 
-
 CControlUI::CControlUI() = default;
 
 CControlUI::~CControlUI() {
@@ -149,8 +148,7 @@ void CControlUI::DoEvent(UiEvent& event) {
       hot_ = false;
       Invalidate();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

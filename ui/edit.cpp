@@ -7,7 +7,6 @@
 
 namespace kavrel {
 
-
 CEditUI::CEditUI() {
   bkColor_ = 0xFFFFFFFFu;
   textPadding_ = UiRect{4, 0, 4, 0};
@@ -107,18 +106,14 @@ void CEditUI::DoEvent(UiEvent& event) {
       Invalidate();
       break;
     case UiEvent::kSetFocus:
-    case UiEvent::kKillFocus:
-      Invalidate();
-      break;
+    case UiEvent::kKillFocus: Invalidate(); break;
     case UiEvent::kChar:
       // Control characters arrive as keys; only printable text is typed.
       InsertText(TextView(&event.ch, 1));
       break;
     case UiEvent::kKeyDown:
       switch (event.key) {
-        case UiKey::kReturn:
-          Notify(u"return");
-          break;
+        case UiKey::kReturn: Notify(u"return"); break;
         case UiKey::kBack:
           if (!readOnly_ && caret_ > 0) {
             text_.erase(--caret_, 1);
@@ -139,18 +134,12 @@ void CEditUI::DoEvent(UiEvent& event) {
         case UiKey::kRight:
           if (caret_ < text_.size()) ++caret_;
           break;
-        case UiKey::kHome:
-          caret_ = 0;
-          break;
-        case UiKey::kEnd:
-          caret_ = text_.size();
-          break;
-        default:
-          break;
+        case UiKey::kHome: caret_ = 0; break;
+        case UiKey::kEnd: caret_ = text_.size(); break;
+        default: break;
       }
       break;
-    default:
-      CLabelUI::DoEvent(event);
+    default: CLabelUI::DoEvent(event);
   }
   if (caret_ != caretBefore) {
     KeepCaretVisible();

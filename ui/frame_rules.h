@@ -48,7 +48,8 @@ struct FrameGeometry {
 // sizable and not maximised), the caption when a control that is not
 // clickable in the caption lies under it inside the caption rectangle, the
 // client area otherwise. `under` is the control under the point, or null.
-FrameHit HitTestFrame(const FrameRules& rules, const FrameGeometry& g, UiPoint p, const CControlUI* under);
+FrameHit HitTestFrame(const FrameRules& rules, const FrameGeometry& g, UiPoint p,
+                      const CControlUI* under);
 
 // The rounded window region for a window of `windowSize`: the rectangle
 // (0, 0)-(width + 1, height + 1) with the skin's corner ellipse. False (no

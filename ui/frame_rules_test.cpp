@@ -1,24 +1,30 @@
 // The shared non-client rules: sizing edges and corners from the size box,
 // the caption strip that drags except over clickable controls, and the
 // rounded region.
+#include "ui/frame_rules.h"
+
 #include <gtest/gtest.h>
 
 #include "ui/controls.h"
-#include "ui/frame_rules.h"
 
 namespace kavrel {
 namespace {
 
 // A 936 x 529 window with 3-pixel size boxes and a caption strip 25 high
 // that ends 100 pixels before the right edge.
-const FrameGeometry kWindow{UiRect{0, 0, 936, 529}, UiRect{3, 3, 3, 3}, UiRect{0, 0, 100, 25}, false};
+const FrameGeometry kWindow{UiRect{0, 0, 936, 529}, UiRect{3, 3, 3, 3}, UiRect{0, 0, 100, 25},
+                            false};
 
 TEST(FrameRulesTest, EdgesAndCornersSizeTheWindow) {
   CControlUI plain;
-  struct Case { UiPoint p; FrameHit hit; };
-  for (Case c : {Case{{1, 1}, FrameHit::TopLeft}, Case{{934, 1}, FrameHit::TopRight}, Case{{400, 1}, FrameHit::Top},
-                 Case{{1, 527}, FrameHit::BottomLeft}, Case{{934, 527}, FrameHit::BottomRight},
-                 Case{{400, 527}, FrameHit::Bottom}, Case{{1, 300}, FrameHit::Left}, Case{{934, 300}, FrameHit::Right},
+  struct Case {
+    UiPoint p;
+    FrameHit hit;
+  };
+  for (Case c : {Case{{1, 1}, FrameHit::TopLeft}, Case{{934, 1}, FrameHit::TopRight},
+                 Case{{400, 1}, FrameHit::Top}, Case{{1, 527}, FrameHit::BottomLeft},
+                 Case{{934, 527}, FrameHit::BottomRight}, Case{{400, 527}, FrameHit::Bottom},
+                 Case{{1, 300}, FrameHit::Left}, Case{{934, 300}, FrameHit::Right},
                  // just inside the insets: no longer an edge
                  Case{{3, 300}, FrameHit::Client}, Case{{933, 300}, FrameHit::Client},
                  Case{{400, 526}, FrameHit::Client}}) {
@@ -44,16 +50,22 @@ TEST(FrameRulesTest, TheCaptionDragsExceptOverClickableControls) {
   COptionUI option;
   CTextUI text;
   CLabelUI label;
-  struct Case { const CControlUI* under; UiPoint p; FrameHit hit; };
-  for (Case c : {Case{&plain, {400, 10}, FrameHit::Caption}, Case{&container, {400, 10}, FrameHit::Caption},
-                 Case{&label, {400, 10}, FrameHit::Caption}, Case{&button, {400, 10}, FrameHit::Client},
-                 Case{&option, {400, 10}, FrameHit::Client}, Case{&text, {400, 10}, FrameHit::Client},
-                 Case{nullptr, {400, 10}, FrameHit::Client},
-                 // outside the caption rectangle: below it, and in the right inset
-                 Case{&plain, {400, 25}, FrameHit::Client}, Case{&plain, {836, 10}, FrameHit::Client},
-                 Case{&plain, {835, 10}, FrameHit::Caption}}) {
+  struct Case {
+    const CControlUI* under;
+    UiPoint p;
+    FrameHit hit;
+  };
+  for (Case c :
+       {Case{&plain, {400, 10}, FrameHit::Caption}, Case{&container, {400, 10}, FrameHit::Caption},
+        Case{&label, {400, 10}, FrameHit::Caption}, Case{&button, {400, 10}, FrameHit::Client},
+        Case{&option, {400, 10}, FrameHit::Client}, Case{&text, {400, 10}, FrameHit::Client},
+        Case{nullptr, {400, 10}, FrameHit::Client},
+        // outside the caption rectangle: below it, and in the right inset
+        Case{&plain, {400, 25}, FrameHit::Client}, Case{&plain, {836, 10}, FrameHit::Client},
+        Case{&plain, {835, 10}, FrameHit::Caption}}) {
     EXPECT_EQ(HitTestFrame(FrameRules{}, kWindow, c.p, c.under), c.hit)
-        << (c.under ? TextToUtf8(Text(c.under->GetClass())) : "none") << " at " << c.p.x << "," << c.p.y;
+        << (c.under ? TextToUtf8(Text(c.under->GetClass())) : "none") << " at " << c.p.x << ","
+        << c.p.y;
   }
   FrameRules onlyButtons;
   onlyButtons.clickableInCaption = {u"ButtonUI"};

@@ -93,8 +93,7 @@ void CListElementUI::DoEvent(UiEvent& event) {
     case UiEvent::kDoubleClick:
       if (owner_) owner_->RowPressed(this, event.type == UiEvent::kDoubleClick);
       break;
-    default:
-      CControlUI::DoEvent(event);
+    default: CControlUI::DoEvent(event);
   }
 }
 
@@ -282,14 +281,9 @@ void CListUI::DoEvent(UiEvent& event) {
       case UiKey::kEnd:
         if (GetItemCount() > 0) SelectItem(GetItemCount() - 1);
         return;
-      case UiKey::kPrior:
-        PageUp();
-        return;
-      case UiKey::kNext:
-        PageDown();
-        return;
-      default:
-        break;
+      case UiKey::kPrior: PageUp(); return;
+      case UiKey::kNext: PageDown(); return;
+      default: break;
     }
   }
   if (event.type == UiEvent::kScrollWheel) {

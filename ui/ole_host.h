@@ -16,9 +16,9 @@
 // on that thread, the host window's.
 #pragma once
 
+#include <windows.h>
 #include <ole2.h>
 #include <oleidl.h>
-#include <windows.h>
 
 #include <cstdint>
 #include <utility>

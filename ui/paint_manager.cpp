@@ -59,30 +59,18 @@ Text ClipboardText(HWND owner) {
 
 UiKey ToKey(WPARAM vk) {
   switch (vk) {
-    case VK_RETURN:
-      return UiKey::kReturn;
-    case VK_BACK:
-      return UiKey::kBack;
-    case VK_DELETE:
-      return UiKey::kDelete;
-    case VK_LEFT:
-      return UiKey::kLeft;
-    case VK_RIGHT:
-      return UiKey::kRight;
-    case VK_UP:
-      return UiKey::kUp;
-    case VK_DOWN:
-      return UiKey::kDown;
-    case VK_HOME:
-      return UiKey::kHome;
-    case VK_END:
-      return UiKey::kEnd;
-    case VK_PRIOR:
-      return UiKey::kPrior;
-    case VK_NEXT:
-      return UiKey::kNext;
-    default:
-      return UiKey::kOther;
+    case VK_RETURN: return UiKey::kReturn;
+    case VK_BACK: return UiKey::kBack;
+    case VK_DELETE: return UiKey::kDelete;
+    case VK_LEFT: return UiKey::kLeft;
+    case VK_RIGHT: return UiKey::kRight;
+    case VK_UP: return UiKey::kUp;
+    case VK_DOWN: return UiKey::kDown;
+    case VK_HOME: return UiKey::kHome;
+    case VK_END: return UiKey::kEnd;
+    case VK_PRIOR: return UiKey::kPrior;
+    case VK_NEXT: return UiKey::kNext;
+    default: return UiKey::kOther;
   }
 }
 
@@ -275,9 +263,7 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
   result = 0;
   UiPoint p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   switch (msg) {
-    case WM_ERASEBKGND:
-      result = 1;
-      return true;
+    case WM_ERASEBKGND: result = 1; return true;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = ::BeginPaint(hWnd_, &ps);
@@ -311,9 +297,7 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
     case WM_LBUTTONUP:
       if (::GetCapture() == hWnd_) ::ReleaseCapture();
       return MouseUp(p);
-    case WM_LBUTTONDBLCLK:
-      ::SetCapture(hWnd_);
-      return DoubleClick(p);
+    case WM_LBUTTONDBLCLK: ::SetCapture(hWnd_); return DoubleClick(p);
     case WM_MOUSEMOVE:
       if (!trackingMouse_) {
         TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, hWnd_, 0};
@@ -366,10 +350,8 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
         }
       }
       return false;
-    case WM_KILLFOCUS:
-      return false;
-    default:
-      return false;
+    case WM_KILLFOCUS: return false;
+    default: return false;
   }
 }
 

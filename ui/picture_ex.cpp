@@ -273,8 +273,7 @@ LRESULT CPictureEx::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       // The worker paints this window: it ends before the window does.
       Stop();
       break;
-    default:
-      break;
+    default: break;
   }
   return CWindowWnd::HandleMessage(msg, wParam, lParam);
 }

@@ -6,7 +6,6 @@
 
 namespace kavrel {
 
-
 void CScrollBarUI::SetScrollRange(int range) {
   range_ = range < 0 ? 0 : range;
   scrollPos_ = std::clamp(scrollPos_, 0, range_);

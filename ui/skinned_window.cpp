@@ -85,21 +85,15 @@ LRESULT CSkinnedWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (OnMessage(msg, wParam, lParam, result)) return result;
   switch (msg) {
-    case WM_CREATE:
-      return CreateSkin();
-    case WM_NCCALCSIZE:
-      return 0;  // the whole window is client area
-    case WM_NCHITTEST:
-      return HitTest(lParam);
+    case WM_CREATE: return CreateSkin();
+    case WM_NCCALCSIZE: return 0;  // the whole window is client area
+    case WM_NCHITTEST: return HitTest(lParam);
     case WM_NCACTIVATE:
       // No frame is drawn: keep the system from painting one on (de)activation.
       if (!::IsIconic(m_hWnd)) return wParam == 0 ? TRUE : FALSE;
       break;
-    case WM_SIZE:
-      ApplyRegion();
-      break;
-    default:
-      break;
+    case WM_SIZE: ApplyRegion(); break;
+    default: break;
   }
   if (pm_.MessageHandler(msg, wParam, lParam, result)) return result;
   return CWindowWnd::HandleMessage(msg, wParam, lParam);

@@ -79,9 +79,11 @@ TEST_F(SkinnedWindowTest, AMissingSkinShowsTheFailureTextAndRefusesCreation) {
   EXPECT_FALSE(window.controlsFound);
 }
 
-TEST_F(SkinnedWindowTest, ABuiltSkinSizesTheWindowLosesTheCaptionAndRoutesNotificationsToTheWindow) {
+TEST_F(SkinnedWindowTest,
+       ABuiltSkinSizesTheWindowLosesTheCaptionAndRoutesNotificationsToTheWindow) {
   TestWindow window(u"window.xml", fakes.AsEffects());
-  ASSERT_NE(window.Create(nullptr, L"built", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 20, 20, 250, 200), nullptr);
+  ASSERT_NE(window.Create(nullptr, L"built", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 20, 20, 250, 200),
+            nullptr);
   EXPECT_TRUE(window.SkinBuilt());
   RECT rc;
   ::GetWindowRect(window, &rc);
@@ -110,7 +112,9 @@ TEST_F(SkinnedWindowTest, NonClientMessagesFollowTheSharedRules) {
 
   RECT rc;
   ::GetWindowRect(window, &rc);
-  auto hit = [&](int x, int y) { return window.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(rc.left + x, rc.top + y)); };
+  auto hit = [&](int x, int y) {
+    return window.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(rc.left + x, rc.top + y));
+  };
   EXPECT_EQ(hit(1, 1), HTTOPLEFT);
   EXPECT_EQ(hit(398, 298), HTBOTTOMRIGHT);
   // The caption strip: the plain "grip" control drags, the title text and
@@ -157,7 +161,8 @@ TEST_F(SkinnedWindowTest, TheDriverTypesReadsAndSeesVisibility) {
   window.notified.clear();
   ASSERT_TRUE(driver.DoubleClick(row));
   bool doubleClicked = false;
-  for (const auto& seen : window.notified) doubleClicked |= seen.type == u"itemdoubleclick" && seen.sender == row;
+  for (const auto& seen : window.notified)
+    doubleClicked |= seen.type == u"itemdoubleclick" && seen.sender == row;
   EXPECT_TRUE(doubleClicked);
 
   window.Close(7);

@@ -48,7 +48,9 @@ bool WriteAll(int fd, const char* data, size_t size) {
 // A rename is on the disk only once the folder holding the name is.
 void FlushFolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
   Fd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.ok()) fsync(dir.get());
 }
@@ -159,7 +161,8 @@ JournalFile::Open JournalFile::OpenExisting(const Text& path) {
   Close();
   Fd f(open(NativePath(path).c_str(), O_RDWR | O_CLOEXEC));
   if (!f.ok()) return errno == ENOENT ? Open::kMissing : Open::kFailed;
-  if (flock(f.get(), LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? Open::kBusy : Open::kFailed;
+  if (flock(f.get(), LOCK_EX | LOCK_NB) != 0)
+    return errno == EWOULDBLOCK ? Open::kBusy : Open::kFailed;
   handle_ = f.release();
   path_ = path;
   return Open::kOpened;

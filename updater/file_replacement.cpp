@@ -42,11 +42,16 @@ struct Journal {
 std::string Escape(TextView value) {
   std::string out;
   for (char c : TextToUtf8(value)) {
-    if (c == '%') out += "%25";
-    else if (c == '\t') out += "%09";
-    else if (c == '\n') out += "%0A";
-    else if (c == '\r') out += "%0D";
-    else out += c;
+    if (c == '%')
+      out += "%25";
+    else if (c == '\t')
+      out += "%09";
+    else if (c == '\n')
+      out += "%0A";
+    else if (c == '\r')
+      out += "%0D";
+    else
+      out += c;
   }
   return out;
 }
@@ -59,11 +64,16 @@ bool Unescape(std::string_view field, Text& value) {
       continue;
     }
     const std::string_view code = field.substr(i + 1, 2);
-    if (code == "25") bytes += '%';
-    else if (code == "09") bytes += '\t';
-    else if (code == "0A") bytes += '\n';
-    else if (code == "0D") bytes += '\r';
-    else return false;
+    if (code == "25")
+      bytes += '%';
+    else if (code == "09")
+      bytes += '\t';
+    else if (code == "0A")
+      bytes += '\n';
+    else if (code == "0D")
+      bytes += '\r';
+    else
+      return false;
     i += 2;
   }
   value = Utf8ToText(bytes);
@@ -75,7 +85,8 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
   size_t start = 0;
   for (;;) {
     const size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    parts.push_back(
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (end == std::string_view::npos) return parts;
     start = end + 1;
   }
@@ -99,7 +110,8 @@ bool Decode(const std::string& text, Journal& journal) {
   if (lines.size() < 3 || lines[0] != kJournalHeader) return false;
   size_t i = 1;
   std::vector<std::string_view> fields = Split(lines[i++], '\t');
-  if (fields.size() != 2 || fields[0] != "version" || !Unescape(fields[1], journal.version)) return false;
+  if (fields.size() != 2 || fields[0] != "version" || !Unescape(fields[1], journal.version))
+    return false;
   for (; i < lines.size(); ++i) {
     fields = Split(lines[i], '\t');
     if (fields[0] != "file") break;
@@ -175,15 +187,18 @@ class Run {
           (e.download.empty() || FileExists(e.download) || !RenameOnVolume(e.Staged(), e.download)))
         DeleteFileAt(e.Staged());
     }
-    if (restored) file_.Remove();
-    else file_.Close();
+    if (restored)
+      file_.Remove();
+    else
+      file_.Close();
     return restored;
   }
 
   // Completes a committed replacement; every step may have been done before.
   void Finish() {
     for (const Entry& e : journal_.entries)
-      if (!FileExists(e.destination) && FileExists(e.Staged())) RenameOnVolume(e.Staged(), e.destination);
+      if (!FileExists(e.destination) && FileExists(e.Staged()))
+        RenameOnVolume(e.Staged(), e.destination);
     const Text settings = SettingsPathOf(setup_.programFolder);
     Step();
     SetProfileText(settings, kVersionSection, kSoftwareVersionKey, journal_.version);
@@ -258,7 +273,8 @@ bool ReplaceInstalledFiles(const std::vector<Replacement>& files, const Replacem
   // Stage each download beside its destination, on the disk.
   for (const Entry& e : journal.entries) {
     run.Step();
-    bool staged = !setup.stageByCopy && RenameOnVolume(e.download, e.Staged()) && FlushToDisk(e.Staged());
+    bool staged =
+        !setup.stageByCopy && RenameOnVolume(e.download, e.Staged()) && FlushToDisk(e.Staged());
     if (!staged && !FileExists(e.Staged())) {
       staged = CopyToDisk(e.download, e.Staged());
       run.Step();

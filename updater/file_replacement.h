@@ -54,11 +54,11 @@ struct ReplacementSetup {
 bool ReplaceInstalledFiles(const std::vector<Replacement>& files, const ReplacementSetup& setup);
 
 enum class RecoveryResult {
-  kNothingToDo,   // no journal
-  kFinished,      // a committed replacement was completed
-  kRolledBack,    // an unfinished replacement was undone
-  kBusy,          // another process is replacing right now
-  kFailed,        // a file could not be restored; the journal stays
+  kNothingToDo,  // no journal
+  kFinished,     // a committed replacement was completed
+  kRolledBack,   // an unfinished replacement was undone
+  kBusy,         // another process is replacing right now
+  kFailed,       // a file could not be restored; the journal stays
 };
 
 // Completes or undoes a replacement that a crash interrupted.

@@ -98,7 +98,8 @@ void UpdateRunFlow::Start(const Text& installedVersion) {
   if (!local.empty()) screen_.localVersion = Format(local, installedVersion);
   const Text serverVersion = Look(update_keys::kServerVersion);
   const Text getting = Look(update_keys::kGettingVersion);
-  if (!serverVersion.empty() && !getting.empty()) screen_.serverVersion = Format(serverVersion, getting);
+  if (!serverVersion.empty() && !getting.empty())
+    screen_.serverVersion = Format(serverVersion, getting);
   Enter(RunState::Checking);
 }
 
@@ -139,7 +140,8 @@ std::optional<CUpdateServer> UpdateRunFlow::OnUpdatePressed() {
   return servers_[index];
 }
 
-void UpdateRunFlow::OnProgress(std::uintptr_t bytes, std::intptr_t contentLength, std::uint32_t nowMs) {
+void UpdateRunFlow::OnProgress(std::uintptr_t bytes, std::intptr_t contentLength,
+                               std::uint32_t nowMs) {
   if (!speedClockStarted_) {
     speedClockStarted_ = true;
     speedClock_ = nowMs;
@@ -167,8 +169,8 @@ void UpdateRunFlow::OnProgress(std::uintptr_t bytes, std::intptr_t contentLength
   const int percent = static_cast<int>(std::min(share, 100.0));
   screen_.fileBar.position = percent;
   // The description's own progress comes before any file start.
-  screen_.status = Format(Look(update_keys::kProgress), currentFile_.empty() ? CurrentFileName() : currentFile_,
-                          percent);
+  screen_.status = Format(Look(update_keys::kProgress),
+                          currentFile_.empty() ? CurrentFileName() : currentFile_, percent);
 }
 
 RunAction UpdateRunFlow::OnNotice(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
@@ -193,13 +195,10 @@ RunAction UpdateRunFlow::OnNotice(unsigned message, std::uintptr_t wParam, std::
     case WM_UPD_FAILED:
       if (!downloading) return RunAction::None;
       break;
-    default:
-      break;
+    default: break;
   }
   switch (message) {
-    case WM_UPD_LINKING:
-      AddLog(Look(update_keys::kLinking));
-      break;
+    case WM_UPD_LINKING: AddLog(Look(update_keys::kLinking)); break;
     case WM_UPD_PLAN_READY: {
       const std::uintptr_t entries = wParam;
       screen_.fileCount = Format(u"%d/%d", 0, entries);
@@ -235,12 +234,8 @@ RunAction UpdateRunFlow::OnNotice(unsigned message, std::uintptr_t wParam, std::
       AddLog(screen_.status);
       break;
     }
-    case WM_UPD_PROGRESS:
-      OnProgress(wParam, lParam, nowMs);
-      break;
-    case WM_UPD_FAILED:
-      StatusAndLog(update_keys::kFailed);
-      break;
+    case WM_UPD_PROGRESS: OnProgress(wParam, lParam, nowMs); break;
+    case WM_UPD_FAILED: StatusAndLog(update_keys::kFailed); break;
     case WM_UPD_REPLACED:
       if (state_ != RunState::Replacing) break;
       if (wParam == 0) {
@@ -267,8 +262,7 @@ RunAction UpdateRunFlow::OnNotice(unsigned message, std::uintptr_t wParam, std::
       StatusAndLog(update_keys::kServerListFailed);
       Enter(RunState::Stopped);
       break;
-    default:
-      break;
+    default: break;
   }
   return RunAction::None;
 }

@@ -99,14 +99,14 @@ struct UpdateScreen {
   Text caption;
   Text updateButton;
   Text cancelButton;
-  Text serverHeading;     // 1010
-  Text localVersion;      // 1006
-  Text serverVersion;     // 1007
-  Text fileCount;         // 1005
-  Text status;            // 1008
-  Text speed;             // 1009
-  BarState fileBar;       // 1002: percent of the current file
-  BarState filesBar;      // 1003: files done
+  Text serverHeading;         // 1010
+  Text localVersion;          // 1006
+  Text serverVersion;         // 1007
+  Text fileCount;             // 1005
+  Text status;                // 1008
+  Text speed;                 // 1009
+  BarState fileBar;           // 1002: percent of the current file
+  BarState filesBar;          // 1003: files done
   std::vector<Text> servers;  // 1001, in list order
   int selectedServer = -1;
   bool serverListEnabled = false;
@@ -149,8 +149,8 @@ class UpdateRunFlow {
   // process-wide current name is read. Progress texts name the file of the
   // last WM_UPD_FILE_START. Unknown messages and anything after closing are
   // ignored.
-  RunAction OnNotice(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::uint32_t nowMs,
-                     const Text& fileName = Text());
+  RunAction OnNotice(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
+                     std::uint32_t nowMs, const Text& fileName = Text());
 
   // The version check read the server version.
   void OnServerVersion(const Text& version);
@@ -216,7 +216,8 @@ inline constexpr char16_t kUpdaterMarker[] = u"kavrel_renewick";
 // with exactly `caption` is open, brings that window forward and answers
 // true: this start ends. Otherwise false, even when the marker existed (the
 // first instance may not have shown its window yet, or may be gone).
-bool RaiseRunningUpdater(InstanceSeam& instances, const Text& caption, const Text& marker = kUpdaterMarker);
+bool RaiseRunningUpdater(InstanceSeam& instances, const Text& caption,
+                         const Text& marker = kUpdaterMarker);
 
 // The updater's command line: the program to open when it closes, taken
 // from `fullCommandLine` as the system gives it. The client starts the

@@ -85,7 +85,7 @@ TEST(UpdateRunFlowTest, EachNoticeShowsItsTexts) {
     const char16_t* fileCount;  // nullptr: unchanged
     const char16_t* logged;     // nullptr: nothing logged
     BarState filesBar;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"linking", RunState::Checking, WM_UPD_LINKING, 0, 0, RunState::Checking, RunAction::None,
        nullptr, nullptr, u"linking", {0, 100, 0}},
@@ -221,9 +221,9 @@ TEST(UpdateRunFlowTest, StatesEnableTheirControls) {
     RunState state;
     bool list, update, cancel;
   } cases[] = {
-      {RunState::Checking, false, false, true},    {RunState::Stopped, false, false, true},
-      {RunState::Ready, true, true, true},         {RunState::Downloading, false, false, true},
-      {RunState::Stalled, false, false, true},     {RunState::Replacing, false, false, false},
+      {RunState::Checking, false, false, true}, {RunState::Stopped, false, false, true},
+      {RunState::Ready, true, true, true},      {RunState::Downloading, false, false, true},
+      {RunState::Stalled, false, false, true},  {RunState::Replacing, false, false, false},
       {RunState::Done, false, false, true},
   };
   for (const Case& c : cases) {
@@ -252,12 +252,13 @@ TEST(UpdateRunFlowTest, StartTextsKeepBuiltInsWhenMissing) {
   ManualClock clock;
   UpdateRunFlow bare([](TextView) { return Text(); }, clock);
   bare.Start(u"1.5.0.1");
-  for (const Text* t : {&bare.Screen().caption, &bare.Screen().updateButton, &bare.Screen().cancelButton,
-                        &bare.Screen().serverHeading, &bare.Screen().localVersion,
-                        &bare.Screen().serverVersion})
+  for (const Text* t :
+       {&bare.Screen().caption, &bare.Screen().updateButton, &bare.Screen().cancelButton,
+        &bare.Screen().serverHeading, &bare.Screen().localVersion, &bare.Screen().serverVersion})
     EXPECT_EQ(U8(*t), "");
   // 1007 needs both its texts at start.
-  UpdateRunFlow half([](TextView key) { return key == kServerVersion ? Text(u"Server %s") : Text(); }, clock);
+  UpdateRunFlow half(
+      [](TextView key) { return key == kServerVersion ? Text(u"Server %s") : Text(); }, clock);
   half.Start(u"1");
   EXPECT_EQ(U8(half.Screen().serverVersion), "");
   // The server version, once read, is shown even without the "asking" text.
@@ -268,8 +269,8 @@ TEST(UpdateRunFlowTest, StartTextsKeepBuiltInsWhenMissing) {
 TEST(UpdateRunFlowTest, ServerListSelectsTheLastAndUpdateUsesTheSelection) {
   FlowFixture f;
   f.flow.Start(u"1");
-  f.flow.OnServersListed({{u"north", u"http://n/d.xml"}, {u"east", u"http://e/d.xml"},
-                          {u"south", u"http://s/d.xml"}});
+  f.flow.OnServersListed(
+      {{u"north", u"http://n/d.xml"}, {u"east", u"http://e/d.xml"}, {u"south", u"http://s/d.xml"}});
   EXPECT_EQ(f.flow.State(), RunState::Ready);
   ASSERT_EQ(f.flow.Screen().servers.size(), 3u);
   EXPECT_EQ(U8(f.flow.Screen().servers[2]), "south");
@@ -317,8 +318,8 @@ TEST(UpdateRunFlowTest, LogLinesSortAcrossMidnight) {
 // Every state closes at once except Replacing, which closes when the
 // replacement ends (without the final message box); closing happens once.
 TEST(UpdateRunFlowTest, ClosingRules) {
-  for (RunState state : {RunState::Checking, RunState::Stopped, RunState::Ready, RunState::Downloading,
-                         RunState::Stalled, RunState::Done}) {
+  for (RunState state : {RunState::Checking, RunState::Stopped, RunState::Ready,
+                         RunState::Downloading, RunState::Stalled, RunState::Done}) {
     SCOPED_TRACE(RunStateName(state));
     FlowFixture f;
     f.DriveTo(state);

@@ -98,7 +98,8 @@ void VersionCheckThread(CUpdateConfig& config, MessageTarget& window, VersionChe
 }
 
 void UpdateThread(const CUpdateServer& server, const CUpdateConfig& config, CUpdateFiles& plan,
-                  MessageTarget& window, const std::atomic<bool>* stop, const DescriptionReader& reader) {
+                  MessageTarget& window, const std::atomic<bool>* stop,
+                  const DescriptionReader& reader) {
   Text path;
   FetchDocument(server.UpdateXmlUrl, config, &window, stop, path);
   if (path.empty() || (stop && stop->load())) return;

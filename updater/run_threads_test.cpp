@@ -73,14 +73,27 @@ TEST_F(RunThreadsTest, VersionCheckReportsEachOutcome) {
     size_t servers;
   } cases[] = {
       {"no version address", nullptr, "/list.xml", {}, 0},
-      {"version file missing", "/none.xml", "/list.xml", {WM_UPD_LINKING, WM_UPD_VERSION_FAILED}, 0},
-      {"up to date", "/old.xml", "/list.xml",
-       {WM_UPD_LINKING, WM_UPD_SERVER_VERSION, WM_UPD_NO_UPDATE}, 0},
+      {"version file missing",
+       "/none.xml",
+       "/list.xml",
+       {WM_UPD_LINKING, WM_UPD_VERSION_FAILED},
+       0},
+      {"up to date",
+       "/old.xml",
+       "/list.xml",
+       {WM_UPD_LINKING, WM_UPD_SERVER_VERSION, WM_UPD_NO_UPDATE},
+       0},
       {"no list address", "/new.xml", nullptr, {WM_UPD_LINKING, WM_UPD_SERVER_VERSION}, 0},
-      {"list missing", "/new.xml", "/none.xml",
-       {WM_UPD_LINKING, WM_UPD_SERVER_VERSION, WM_UPD_SERVERLIST_FAILED}, 0},
-      {"three servers", "/new.xml", "/list.xml",
-       {WM_UPD_LINKING, WM_UPD_SERVER_VERSION, WM_UPD_SERVERS_LISTED}, 3},
+      {"list missing",
+       "/new.xml",
+       "/none.xml",
+       {WM_UPD_LINKING, WM_UPD_SERVER_VERSION, WM_UPD_SERVERLIST_FAILED},
+       0},
+      {"three servers",
+       "/new.xml",
+       "/list.xml",
+       {WM_UPD_LINKING, WM_UPD_SERVER_VERSION, WM_UPD_SERVERS_LISTED},
+       3},
   };
   server_.Route("/old.xml", "<v>1.5.0.1</v>");
   server_.Route("/new.xml", "<v>1.6.0.0</v>");
@@ -94,12 +107,13 @@ TEST_F(RunThreadsTest, VersionCheckReportsEachOutcome) {
     VersionCheckThread(config_, window, results, [&](unsigned ms) { pauses.push_back(ms); });
 
     EXPECT_EQ(Numbers(window.Messages()), c.messages);
-    EXPECT_EQ(pauses, c.versionPath ? std::vector<unsigned>{kLinkingPauseMs} : std::vector<unsigned>{});
+    EXPECT_EQ(pauses,
+              c.versionPath ? std::vector<unsigned>{kLinkingPauseMs} : std::vector<unsigned>{});
     const std::vector<CUpdateServer> servers = results.TakeServers();
     ASSERT_EQ(servers.size(), c.servers);
     if (c.servers) {
       EXPECT_EQ(TextToUtf8(servers[2].Name), "south");
-      EXPECT_EQ(Read(InUpdateFolder(u"list.xml")), "<missing>");  // deleted once read
+      EXPECT_EQ(Read(InUpdateFolder(u"list.xml")), "<missing>");      // deleted once read
       EXPECT_EQ(Read(InUpdateFolder(u"new.xml")), "<v>1.6.0.0</v>");  // kept
       EXPECT_EQ(TextToUtf8(results.ServerVersion()), "1.6.0.0");
     }
@@ -111,13 +125,18 @@ TEST_F(RunThreadsTest, VersionCheckReportsEachOutcome) {
 TEST_F(RunThreadsTest, RunFlowAndThreadsUpdateAnInstallation) {
   const std::string a(5000, 'a'), b = "new b";
   server_.Route("/new.xml", "<v>1.6.0.0</v>");
-  server_.Route("/list.xml",
-      "<List><Service><Name>here</Name><UpdateXmlUrl>" + Url("/desc.xml") + "</UpdateXmlUrl></Service></List>");
+  server_.Route("/list.xml", "<List><Service><Name>here</Name><UpdateXmlUrl>" + Url("/desc.xml") +
+                                 "</UpdateXmlUrl></Service></List>");
   server_.Route("/desc.xml",
-      "<Update><File><FileName>a.dll</FileName><ProductVersion>1.6.0.0</ProductVersion><Length>5000</Length>"
-      "<URL>" + Url("/files/a.dll") + "</URL></File>"
-      "<File><FileName>b.txt</FileName><ProductVersion>1.6.0.0</ProductVersion><LocalPath>doc</LocalPath>"
-      "<URL>" + Url("/files/b.txt") + "</URL></File></Update>");
+                "<Update><File><FileName>a.dll</FileName><ProductVersion>1.6.0.0</"
+                "ProductVersion><Length>5000</Length>"
+                "<URL>" +
+                    Url("/files/a.dll") +
+                    "</URL></File>"
+                    "<File><FileName>b.txt</FileName><ProductVersion>1.6.0.0</"
+                    "ProductVersion><LocalPath>doc</LocalPath>"
+                    "<URL>" +
+                    Url("/files/b.txt") + "</URL></File></Update>");
   server_.Route("/files/a.dll", a, "Content-Length: 5000\r\n");
   server_.Route("/files/b.txt", b);
   Install(Url("/new.xml"), Url("/list.xml"));
@@ -137,19 +156,22 @@ TEST_F(RunThreadsTest, RunFlowAndThreadsUpdateAnInstallation) {
   CUpdateFiles plan(config_);
   UpdateThread(*server, config_, plan, window, nullptr);
   RunAction action = RunAction::None;
-  for (const Message& m : window.Messages()) action = flow.OnNotice(m.message, m.wParam, m.lParam, 0);
+  for (const Message& m : window.Messages())
+    action = flow.OnNotice(m.message, m.wParam, m.lParam, 0);
   ASSERT_EQ(action, RunAction::StartReplacement);
   EXPECT_EQ(Read(InUpdateFolder(u"desc.xml")), "<missing>");
 
   window.Clear();
   ReplaceThread(plan, window);
   ASSERT_EQ(window.Messages().size(), 1u);
-  EXPECT_EQ(flow.OnNotice(WM_UPD_REPLACED, window.Messages()[0].wParam, 0, 0), RunAction::ShowFinalMessage);
+  EXPECT_EQ(flow.OnNotice(WM_UPD_REPLACED, window.Messages()[0].wParam, 0, 0),
+            RunAction::ShowFinalMessage);
   EXPECT_EQ(Read(root_ + u"a.dll"), a);
   EXPECT_EQ(Read(WithNativeSeparators(root_ + u"doc/b.txt")), b);
   EXPECT_FALSE(FileExists(root_ + u"a.dll_bak"));
-  EXPECT_EQ(TextToUtf8(GetProfileText(root_ + u"update.ini", kVersionSection, kSoftwareVersionKey, u"")),
-            "1.6.0.0");
+  EXPECT_EQ(
+      TextToUtf8(GetProfileText(root_ + u"update.ini", kVersionSection, kSoftwareVersionKey, u"")),
+      "1.6.0.0");
 }
 
 // A description that cannot be read ends the update without a message of
@@ -190,13 +212,17 @@ TEST_F(RunThreadsTest, StopEndsTheDownloadBetweenReads) {
 
   const std::string head(600, 'x');
   server_.Route("/desc.xml",
-      "<Update><File><FileName>a.dll</FileName><ProductVersion>2</ProductVersion>"
-      "<URL>" + Url("/files/a.dll") + "</URL></File>"
-      "<File><FileName>b.dll</FileName><ProductVersion>2</ProductVersion>"
-      "<URL>" + Url("/files/b.dll") + "</URL></File></Update>");
-  server_.Route("/files/a.dll", RoutedHttpServer::Pieces{
-                                    {"HTTP/1.1 200 OK\r\nContent-Length: 100600\r\n\r\n" + head, 300},
-                                    {std::string(100000, 'y'), 0}});
+                "<Update><File><FileName>a.dll</FileName><ProductVersion>2</ProductVersion>"
+                "<URL>" +
+                    Url("/files/a.dll") +
+                    "</URL></File>"
+                    "<File><FileName>b.dll</FileName><ProductVersion>2</ProductVersion>"
+                    "<URL>" +
+                    Url("/files/b.dll") + "</URL></File></Update>");
+  server_.Route(
+      "/files/a.dll",
+      RoutedHttpServer::Pieces{{"HTTP/1.1 200 OK\r\nContent-Length: 100600\r\n\r\n" + head, 300},
+                               {std::string(100000, 'y'), 0}});
   Install("", "");
   WriteFileBytes(root_ + u"a.dll", "old a");
 
@@ -227,7 +253,8 @@ TEST(FileStartNamesTest, CarriesTheNameOfEachFileStart) {
   window.SetExists(false);
   SetCurrentFileName(u"c.dll");
   EXPECT_FALSE(names.Post(WM_UPD_FILE_START, 2, 3));
-  EXPECT_EQ(Numbers(window.Messages()), (std::vector<unsigned>{WM_UPD_FILE_START, WM_UPD_PROGRESS, WM_UPD_FILE_START}));
+  EXPECT_EQ(Numbers(window.Messages()),
+            (std::vector<unsigned>{WM_UPD_FILE_START, WM_UPD_PROGRESS, WM_UPD_FILE_START}));
   EXPECT_EQ(TextToUtf8(names.TakeFileName()), "a.dll");
   EXPECT_EQ(TextToUtf8(names.TakeFileName()), "b.dll");
   EXPECT_EQ(TextToUtf8(names.TakeFileName()), "");
@@ -237,7 +264,8 @@ TEST_F(RunThreadsTest, ReplacementReportsFailure) {
   Install("", "");
   CUpdateFiles plan(config_);
   // An entry whose download never arrived cannot be put in place.
-  plan.LoadEntries({{{u"FileName", u"gone.dll"}, {u"ProductVersion", u"2"}, {u"URL", u"http://h/gone.dll"}}});
+  plan.LoadEntries(
+      {{{u"FileName", u"gone.dll"}, {u"ProductVersion", u"2"}, {u"URL", u"http://h/gone.dll"}}});
   ASSERT_EQ(plan.Files().size(), 1u);
   RecordingMessageTarget window;
   ReplaceThread(plan, window);

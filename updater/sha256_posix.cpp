@@ -23,7 +23,8 @@ void Sha256::Update(const char* data, std::size_t size) {
 std::string Sha256::HexDigest() {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (!impl_->ok || EVP_DigestFinal_ex(impl_->context, digest, &length) != 1 || length != 32) return {};
+  if (!impl_->ok || EVP_DigestFinal_ex(impl_->context, digest, &length) != 1 || length != 32)
+    return {};
   impl_->ok = false;
   return HexOfBytes(digest, length);
 }

@@ -56,8 +56,8 @@ bool ReadServerVersion(const Text& path, CUpdateConfig& config) {
   const size_t close = bytes.rfind('<');
   config.serverVersion.clear();
   if (open != std::string::npos && close != std::string::npos && close > open)
-    config.serverVersion = BytesToText(std::string_view(bytes).substr(open + 1, close - open - 1),
-                                       kCodePageAnsi);
+    config.serverVersion =
+        BytesToText(std::string_view(bytes).substr(open + 1, close - open - 1), kCodePageAnsi);
   // An empty server version is never higher than any installed one.
   return IsVersionLower(config.installedVersion, config.serverVersion);
 }

@@ -34,7 +34,7 @@ struct CUpdateConfig {
   Text serverVersion;     // empty until the version file was read
   Text windowsFolder;
   Text systemFolder;
-  Text updateFolder;      // program folder + separator + "update" + separator
+  Text updateFolder;  // program folder + separator + "update" + separator
 
   // Reads the [version] keys of `programFolder`/update.ini and fills the
   // folders (Windows and system folder from the platform). Never fails;

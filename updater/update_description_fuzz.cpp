@@ -15,7 +15,8 @@
 namespace {
 
 struct ScratchFile {
-  kavrel::Text path = kavrel::AsciiToText("/tmp/kavrel_update_description_fuzz_" + std::to_string(getpid()) + ".xml");
+  kavrel::Text path = kavrel::AsciiToText("/tmp/kavrel_update_description_fuzz_" +
+                                          std::to_string(getpid()) + ".xml");
   ~ScratchFile() { kavrel::DeleteFileAt(path); }
 };
 
@@ -23,7 +24,8 @@ struct ScratchFile {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static ScratchFile scratch;
-  if (!kavrel::WriteFileBytes(scratch.path, std::string(reinterpret_cast<const char*>(data), size))) std::abort();
+  if (!kavrel::WriteFileBytes(scratch.path, std::string(reinterpret_cast<const char*>(data), size)))
+    std::abort();
   kavrel::CUpdateConfig config;
   config.programFolder = u"/inst";
   config.windowsFolder = u"/win";

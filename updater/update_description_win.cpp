@@ -1,8 +1,8 @@
 // The update description through the system's XML DOM document (COM).
-#include <msxml.h>
-#include <objbase.h>
-#include <oleauto.h>
 #include <windows.h>
+#include <objbase.h>
+#include <msxml.h>
+#include <oleauto.h>
 
 #include "common/platform/win32/com.h"
 #include "common/platform/win32/com_apartment.h"

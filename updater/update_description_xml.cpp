@@ -24,7 +24,8 @@ Text WholeText(const XmlDocument& doc, std::int32_t index) {
   if (!r.firstChild) return doc.ChildElementText();
   const TextView text = doc.DocumentText();
   const std::size_t contentStart = r.start + r.StartTagLength();
-  const std::size_t elementEnd = std::min<std::size_t>(static_cast<std::size_t>(r.start) + r.length, text.size());
+  const std::size_t elementEnd =
+      std::min<std::size_t>(static_cast<std::size_t>(r.start) + r.length, text.size());
   const std::size_t contentEnd = elementEnd - std::min<std::size_t>(r.EndTagLength(), elementEnd);
   if (contentEnd <= contentStart) return Text();
   const TextView content = text.substr(contentStart, contentEnd - contentStart);
@@ -48,7 +49,8 @@ bool ReadDescriptionWithXmlDocument(const Text& path, std::vector<DescribedFile>
     DescribedFile children;
     if (doc.EnterElement()) {
       while (doc.FindChildElement())
-        children.emplace_back(Text(doc.TagName(doc.ChildPosition())), Trimmed(WholeText(doc, doc.ChildPosition())));
+        children.emplace_back(Text(doc.TagName(doc.ChildPosition())),
+                              Trimmed(WholeText(doc, doc.ChildPosition())));
       doc.LeaveElement();
     }
     files.push_back(std::move(children));

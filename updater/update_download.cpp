@@ -70,7 +70,8 @@ std::string Canonicalise(TextView pathAndQuery) {
   for (unsigned char c : bytes) {
     if (c == '?') inQuery = true;
     bool escape = c <= 0x20 || c >= 0x7F;
-    if (!inQuery && std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos)
+    if (!inQuery &&
+        std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos)
       escape = true;
     if (escape) {
       AppendPercentEscape(out, c);
@@ -93,8 +94,7 @@ bool StatusIsOk(const std::string& header) {
   if (blank == std::string::npos) return false;
   size_t code = blank;
   while (code < line.size() && line[code] == ' ') ++code;
-  return line.compare(code, 3, "200") == 0 &&
-         (code + 3 == line.size() || line[code + 3] == ' ');
+  return line.compare(code, 3, "200") == 0 && (code + 3 == line.size() || line[code + 3] == ' ');
 }
 
 // No file of an update is longer; a larger Content-Length is not believed.
@@ -213,8 +213,7 @@ class BodyWriter {
       case kTrailer:
         if (line_.empty()) state_ = kDone;
         return true;
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -280,9 +279,10 @@ void CUpdateDownload::ConnectAndSend() {
     socket_.Close();
     return;
   }
-  const std::string request = "GET " + TextToUtf8(object_) +
-                              " HTTP/1.1\r\nUser-Agent:ZorvRenewick\r\nConnection:close\r\nHost: " +
-                              host + ":" + std::to_string(port_) + "\r\n\r\n";
+  const std::string request =
+      "GET " + TextToUtf8(object_) +
+      " HTTP/1.1\r\nUser-Agent:ZorvRenewick\r\nConnection:close\r\nHost: " + host + ":" +
+      std::to_string(port_) + "\r\n\r\n";
   size_t done = 0;
   while (done < request.size()) {
     const long n = socket_.Send(request.data() + done, request.size() - done);
@@ -362,7 +362,8 @@ bool CUpdateDownload::ReceiveFrom(const ReadFunction& read) {
   // leaves a short file, which must never be installed; nor may a file
   // whose content is not what the description announced.
   if (!body.Complete() || !file.Close()) return Fail(file);
-  if (!expectedSha256_.empty() && !SameSha256Hex(expectedSha256_, digest->HexDigest())) return Fail(file);
+  if (!expectedSha256_.empty() && !SameSha256Hex(expectedSha256_, digest->HexDigest()))
+    return Fail(file);
   Post(WM_UPD_PROGRESS, static_cast<std::uintptr_t>(body.Written()),
        static_cast<std::intptr_t>(contentLength_));
   socket_.Close();

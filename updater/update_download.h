@@ -36,7 +36,7 @@
 namespace kavrel {
 
 // Tunables of the client.
-constexpr std::size_t kFirstReadBytes = 1024;    // the first read, holding the status line
+constexpr std::size_t kFirstReadBytes = 1024;  // the first read, holding the status line
 // Every later read, and every write to the file: large blocks keep the
 // system calls per KiB low (a 4 KiB block made a loopback download about
 // 0.8 times as fast as curl).

@@ -43,13 +43,16 @@ TEST(UpdateDownloadTest, SplitsUrls) {
     const char16_t* fileName;
   } cases[] = {
       {u"http://up.example:8080/dl/a.exe", true, u"up.example", 8080, u"/dl/a.exe", u"a.exe"},
-      {u"http://up.example/dl/my%20file.bin", true, u"up.example", 80, u"/dl/my%20file.bin", u"my file.bin"},
+      {u"http://up.example/dl/my%20file.bin", true, u"up.example", 80, u"/dl/my%20file.bin",
+       u"my file.bin"},
       // blanks and non-ASCII are escaped on the wire, decoded in the name
-      {u"http://h/p/\uCC44 널.txt", true, u"h", 80, u"/p/%EC%B1%84%20%EB%84%90.txt", u"\uCC44 널.txt"},
-      {u"http://h", true, u"h", 80, u"/", u""},                 // no path
+      {u"http://h/p/\uCC44 널.txt", true, u"h", 80, u"/p/%EC%B1%84%20%EB%84%90.txt",
+       u"\uCC44 널.txt"},
+      {u"http://h", true, u"h", 80, u"/", u""},  // no path
       {u"http://h?x=1", true, u"h", 80, u"/?x=1", u""},
       {u"http://h/a/b.zip?v=1/2#frag", true, u"h", 80, u"/a/b.zip?v=1/2", u"b.zip"},
-      {u"ftp://u:pw@h:21/f+g%zz%4", true, u"h", 21, u"/f+g%zz%4", u"f+g%zz%4"},  // scheme not checked
+      {u"ftp://u:pw@h:21/f+g%zz%4", true, u"h", 21, u"/f+g%zz%4",
+       u"f+g%zz%4"},  // scheme not checked
       {u"https://h/x", true, u"h", 443, u"/x", u"x"},
       {u"http://h/%2e%2e", true, u"h", 80, u"/%2e%2e", u".."},
       {u"no scheme", false, u"", 0, u"", u""},
@@ -82,22 +85,30 @@ TEST(UpdateDownloadTest, SavesCompleteBodiesAndRefusesBrokenOnes) {
   } cases[] = {
       {"plain", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", true, "hello", 5},
       {"until close", "HTTP/1.0 200 OK\r\n\r\nhello world", true, "hello world", 0},
-      {"zero first byte", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n" + zeroBody, true, zeroBody, 10},
+      {"zero first byte", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n" + zeroBody, true,
+       zeroBody, 10},
       {"lower-case length", "HTTP/1.1 200 OK\r\ncontent-length: 3\r\n\r\nabc", true, "abc", 0},
-      {"bytes past the length", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef", true, "abc", 3},
+      {"bytes past the length", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef", true, "abc",
+       3},
       {"header beyond 1024 bytes",
        "HTTP/1.1 200 OK\r\nX-Pad: " + big + "\r\nContent-Length: 4\r\n\r\nbody", true, "body", 4},
-      {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                  "5\r\nhello\r\n6;ext=1\r\n world\r\n0\r\nX-Trailer: 1\r\n\r\n", true, "hello world", 0},
-      {"chunked wins over length", "HTTP/1.1 200 OK\r\nContent-Length: 99\r\ntransfer-encoding: Chunked\r\n\r\n"
-                                   "3\r\nabc\r\n0\r\n\r\n", true, "abc", 99},
+      {"chunked",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "5\r\nhello\r\n6;ext=1\r\n world\r\n0\r\nX-Trailer: 1\r\n\r\n",
+       true, "hello world", 0},
+      {"chunked wins over length",
+       "HTTP/1.1 200 OK\r\nContent-Length: 99\r\ntransfer-encoding: Chunked\r\n\r\n"
+       "3\r\nabc\r\n0\r\n\r\n",
+       true, "abc", 99},
       {"short body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort", false, "short", 10},
-      {"chunked without last chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n",
-       false, "hello", 0},
-      {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n",
-       false, "", 0},
-      {"chunk data overruns", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhello\r\n0\r\n\r\n",
-       false, "he", 0},
+      {"chunked without last chunk",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", false, "hello", 0},
+      {"chunk size not hex",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n", false, "",
+       0},
+      {"chunk data overruns",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhello\r\n0\r\n\r\n", false, "he",
+       0},
       {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\n200", false, "", 0},
       {"200 only in the reason", "HTTP/1.1 500 Error 200\r\n\r\nx", false, "", 0},
       {"status line at the very start", "\r\nHTTP/1.1 200 OK\r\n\r\nx", false, "", 0},
@@ -120,9 +131,12 @@ TEST(UpdateDownloadTest, SavesCompleteBodiesAndRefusesBrokenOnes) {
     if (c.ok) {
       EXPECT_EQ(run.contentLength, c.length);
       // Progress once after the header, and once at the end with the count.
-      EXPECT_EQ(run.notices.front(), (RecordingMessageTarget::Message{WM_UPD_PROGRESS, 0, static_cast<std::intptr_t>(c.length), false}));
+      EXPECT_EQ(run.notices.front(),
+                (RecordingMessageTarget::Message{WM_UPD_PROGRESS, 0,
+                                                 static_cast<std::intptr_t>(c.length), false}));
       EXPECT_EQ(run.notices.back(),
-                (RecordingMessageTarget::Message{WM_UPD_PROGRESS, c.saved.size(), static_cast<std::intptr_t>(c.length), false}));
+                (RecordingMessageTarget::Message{WM_UPD_PROGRESS, c.saved.size(),
+                                                 static_cast<std::intptr_t>(c.length), false}));
     } else {
       EXPECT_EQ(run.notices.back(), (RecordingMessageTarget::Message{WM_UPD_FAILED, 0, 0, false}));
     }
@@ -223,7 +237,8 @@ TEST(UpdateDownloadTest, SlowAnswerCompletesWithThrottledProgress) {
   // start + end + one per full second of the ~2.5 s body
   EXPECT_GE(progress, 3u);
   EXPECT_LE(progress, 5u);
-  for (size_t i = 1; i < run.notices.size(); ++i) EXPECT_GE(run.notices[i].wParam, run.notices[i - 1].wParam);
+  for (size_t i = 1; i < run.notices.size(); ++i)
+    EXPECT_GE(run.notices[i].wParam, run.notices[i - 1].wParam);
 }
 
 }  // namespace

@@ -55,19 +55,28 @@ void CUpdateFiles::LoadEntries(const std::vector<DescribedFile>& described) {
   for (const DescribedFile& children : described) {
     auto file = std::make_unique<CUpdateFile>();
     for (const auto& [name, value] : children) {
-      if (EqualsIgnoringAsciiCase(name, u"FileName")) file->fileName = value;
-      else if (EqualsIgnoringAsciiCase(name, u"ProductVersion")) file->productVersion = value;
+      if (EqualsIgnoringAsciiCase(name, u"FileName"))
+        file->fileName = value;
+      else if (EqualsIgnoringAsciiCase(name, u"ProductVersion"))
+        file->productVersion = value;
       else if (EqualsIgnoringAsciiCase(name, u"Length"))
         file->length = ReadDecimalInt64(value);
-      else if (EqualsIgnoringAsciiCase(name, u"InstallDir")) file->installDir = value;
-      else if (EqualsIgnoringAsciiCase(name, u"LocalPath")) file->localPath = value;
-      else if (EqualsIgnoringAsciiCase(name, u"URL")) file->url = value;
-      else if (EqualsIgnoringAsciiCase(name, u"Sha256")) file->sha256 = value;
+      else if (EqualsIgnoringAsciiCase(name, u"InstallDir"))
+        file->installDir = value;
+      else if (EqualsIgnoringAsciiCase(name, u"LocalPath"))
+        file->localPath = value;
+      else if (EqualsIgnoringAsciiCase(name, u"URL"))
+        file->url = value;
+      else if (EqualsIgnoringAsciiCase(name, u"Sha256"))
+        file->sha256 = value;
     }
     const Text* folder = nullptr;
-    if (EqualsIgnoringAsciiCase(file->installDir, u"WINDOWSDIR")) folder = &windowsFolder_;
-    else if (EqualsIgnoringAsciiCase(file->installDir, u"SYSTEMDIR")) folder = &systemFolder_;
-    else if (EqualsIgnoringAsciiCase(file->installDir, u"CURRENTDIR")) folder = &programFolder_;
+    if (EqualsIgnoringAsciiCase(file->installDir, u"WINDOWSDIR"))
+      folder = &windowsFolder_;
+    else if (EqualsIgnoringAsciiCase(file->installDir, u"SYSTEMDIR"))
+      folder = &systemFolder_;
+    else if (EqualsIgnoringAsciiCase(file->installDir, u"CURRENTDIR"))
+      folder = &programFolder_;
     if (folder && !folder->empty())
       file->destinationPath = JoinPath(*folder, file->localPath, file->fileName);
 
@@ -128,9 +137,10 @@ void CUpdateFiles::DownloadAll(MessageTarget& window) {
     }
     // Addresses that differ only in their query share a file name; each
     // entry still gets a file of its own.
-    download.SetLocalPath(DistinctPath(JoinPath(config_.updateFolder.substr(0, config_.updateFolder.size() - 1),
-                                                file->localPath, download.FileName()),
-                                       usedPaths));
+    download.SetLocalPath(
+        DistinctPath(JoinPath(config_.updateFolder.substr(0, config_.updateFolder.size() - 1),
+                              file->localPath, download.FileName()),
+                     usedPaths));
     usedPaths.push_back(download.LocalPath());
     download.SetExpectedSha256(file->sha256);
     download.SetNotifyWindow(&window);
@@ -145,7 +155,8 @@ void CUpdateFiles::DownloadAll(MessageTarget& window) {
 
 bool CUpdateFiles::ReplaceFiles() {
   std::vector<Replacement> replacements;
-  for (const auto& file : files_) replacements.push_back({file->downloadPath, file->destinationPath});
+  for (const auto& file : files_)
+    replacements.push_back({file->downloadPath, file->destinationPath});
   ReplacementSetup setup;
   setup.programFolder = config_.programFolder;
   setup.version = config_.serverVersion;

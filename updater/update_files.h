@@ -74,7 +74,9 @@ class CUpdateFiles {
   void DownloadAll(MessageTarget& window);
   // Replaces how the free space is asked for (tests); the default asks the
   // platform about the volume of the current folder.
-  void SetFreeSpaceQuery(std::function<bool(std::uint64_t&)> query) { freeSpace_ = std::move(query); }
+  void SetFreeSpaceQuery(std::function<bool(std::uint64_t&)> query) {
+    freeSpace_ = std::move(query);
+  }
   // A flag that, once set (from any thread), ends DownloadAll between two
   // reads of the current download and fetches no further entry; the
   // partial file stays. None by default; the flag must outlive the plan.

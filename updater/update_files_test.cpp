@@ -178,7 +178,8 @@ TEST_F(UpdatePlanTest, DescriptionsGiveTheSamePlansWithEveryReader) {
         for (char& ch : dest)
           if (ch == '\\') ch = '/';
         got.push_back(TextToUtf8(f->fileName) + "|" + dest + "|" + TextToUtf8(f->url) + "|" +
-                      std::to_string(f->length) + (f->sha256.empty() ? "" : "|" + TextToUtf8(f->sha256)));
+                      std::to_string(f->length) +
+                      (f->sha256.empty() ? "" : "|" + TextToUtf8(f->sha256)));
       }
       EXPECT_EQ(got, c.plan);
     }
@@ -214,7 +215,8 @@ TEST_F(UpdatePlanTest, ReadsTheVersionFromItsFirstFiftyBytes) {
       {"<v>1.5.0.10</v>", u"1.5.0.9", u"1.5.0.10", false},  // text order
       {"<v>1.5.0.5</v>", u"1.5.0.5", u"1.5.0.5", false},
       {"<v>" + std::string(50, '9') + "</v>", u"1.0", u"", false},  // no '<' within 50 bytes
-      {"<?xml version=\"1.0\"?><v>2</v>", u"1.0", u"<v>2", true},    // the declaration's '>' ends the search
+      {"<?xml version=\"1.0\"?><v>2</v>", u"1.0", u"<v>2",
+       true},  // the declaration's '>' ends the search
       {"", u"1.0", u"", false},
   };
   for (const Case& c : cases) {
@@ -242,18 +244,20 @@ TEST_F(UpdatePlanTest, AHugeVersionFileIsReadOnlyAsFarAsItCounts) {
 #endif
 
 TEST_F(UpdatePlanTest, ServerListCarriesValuesOverAndSeesOnlyTopLevelServices) {
-  const Text path = Write(u"/inst/update/servers.xml",
-                          "<List><Service><UpdateXmlUrl>http://first</UpdateXmlUrl></Service>"
-                          "<Service><Name>Main</Name><UpdateXmlUrl>http://main</UpdateXmlUrl></Service>"
-                          "<Service><Name>Backup</Name></Service>"
-                          "<Other><Service><Name>deep</Name></Service></Other>"
-                          "<Service><UpdateXmlUrl>http://x</UpdateXmlUrl><Name>late</Name></Service></List>");
+  const Text path =
+      Write(u"/inst/update/servers.xml",
+            "<List><Service><UpdateXmlUrl>http://first</UpdateXmlUrl></Service>"
+            "<Service><Name>Main</Name><UpdateXmlUrl>http://main</UpdateXmlUrl></Service>"
+            "<Service><Name>Backup</Name></Service>"
+            "<Other><Service><Name>deep</Name></Service></Other>"
+            "<Service><UpdateXmlUrl>http://x</UpdateXmlUrl><Name>late</Name></Service></List>");
   const std::vector<CUpdateServer> servers = ParseServerList(path);
   std::vector<std::string> got;
-  for (const auto& s : servers) got.push_back(TextToUtf8(s.Name) + "|" + TextToUtf8(s.UpdateXmlUrl));
+  for (const auto& s : servers)
+    got.push_back(TextToUtf8(s.Name) + "|" + TextToUtf8(s.UpdateXmlUrl));
   // An UpdateXmlUrl must follow the Name to be seen after it.
-  EXPECT_EQ(got, (std::vector<std::string>{"|http://first", "Main|http://main", "Backup|http://main",
-                                           "late|http://main"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"|http://first", "Main|http://main",
+                                           "Backup|http://main", "late|http://main"}));
   EXPECT_TRUE(ParseServerList(Native(u"/inst/update/none.xml")).empty());
 }
 
@@ -264,8 +268,8 @@ std::string DescriptionFor(const TestHttpServer& server, const std::vector<std::
   std::string xml = "<r>";
   for (const std::string& n : names)
     xml += "<File><FileName>" + n + "</FileName><ProductVersion>2</ProductVersion><Length>" +
-           std::to_string(length) + "</Length><LocalPath>sub</LocalPath><URL>" + server.Url("/f/" + n) +
-           "</URL></File>";
+           std::to_string(length) + "</Length><LocalPath>sub</LocalPath><URL>" +
+           server.Url("/f/" + n) + "</URL></File>";
   return xml + "</r>";
 }
 
@@ -279,8 +283,9 @@ TEST_F(UpdatePlanTest, FailingEntryStopsTheDownloads) {
   });
   ASSERT_NE(server.Port(), 0);
   CUpdateFiles plan(config_);
-  ASSERT_TRUE(plan.Load(Write(u"/inst/update/d.xml", DescriptionFor(server, {"a.bin", "b.bin", "c.bin"}, 5)),
-                        ReadDescriptionWithXmlDocument));
+  ASSERT_TRUE(plan.Load(
+      Write(u"/inst/update/d.xml", DescriptionFor(server, {"a.bin", "b.bin", "c.bin"}, 5)),
+      ReadDescriptionWithXmlDocument));
   ASSERT_EQ(plan.Files().size(), 3u);
   plan.SetFreeSpaceQuery([](std::uint64_t& free) { return free = 1u << 30, true; });
   RecordingMessageTarget window;
@@ -288,9 +293,11 @@ TEST_F(UpdatePlanTest, FailingEntryStopsTheDownloads) {
 
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(window.MessagesOf(WM_UPD_PLAN_READY), (std::vector<Message>{{WM_UPD_PLAN_READY, 3, 15, false}}));
-  EXPECT_EQ(window.MessagesOf(WM_UPD_FILE_START),
-            (std::vector<Message>{{WM_UPD_FILE_START, 0, 3, false}, {WM_UPD_FILE_START, 1, 3, false}}));
+  EXPECT_EQ(window.MessagesOf(WM_UPD_PLAN_READY),
+            (std::vector<Message>{{WM_UPD_PLAN_READY, 3, 15, false}}));
+  EXPECT_EQ(
+      window.MessagesOf(WM_UPD_FILE_START),
+      (std::vector<Message>{{WM_UPD_FILE_START, 0, 3, false}, {WM_UPD_FILE_START, 1, 3, false}}));
   EXPECT_EQ(window.MessagesOf(WM_UPD_FAILED).size(), 1u);
   EXPECT_EQ(window.Messages().back(), (Message{WM_UPD_DOWNLOADS_DONE, 1, 3, false}));
   EXPECT_EQ(Read(u"/inst/update/sub/a.bin"), "12345");
@@ -327,7 +334,8 @@ TEST_F(UpdatePlanTest, DownloadNameThatClimbsIsRefused) {
   TestHttpServer server([](const TestHttpRequest&) { return TestHttpResponse::RawOk("evil"); });
   ASSERT_NE(server.Port(), 0);
   CUpdateFiles plan(config_);
-  plan.LoadEntries({{{u"FileName", u"a"}, {u"ProductVersion", u"2"},
+  plan.LoadEntries({{{u"FileName", u"a"},
+                     {u"ProductVersion", u"2"},
                      {u"URL", Utf8ToText(server.Url("/x/..%5C..%5Cevil.exe"))}}});
   ASSERT_EQ(plan.Files().size(), 1u);
   plan.SetFreeSpaceQuery([](std::uint64_t& free) { return free = 100, true; });
@@ -350,8 +358,12 @@ TEST_F(UpdatePlanTest, AddressesDifferingOnlyInTheQueryGetFilesOfTheirOwn) {
   Write(u"/inst/a.dat", "old a");
   Write(u"/inst/b.dat", "old b");
   CUpdateFiles plan(config_);
-  plan.LoadEntries({{{u"FileName", u"a.dat"}, {u"ProductVersion", u"2"}, {u"URL", Utf8ToText(server.Url("/get?n=100"))}},
-                    {{u"FileName", u"b.dat"}, {u"ProductVersion", u"2"}, {u"URL", Utf8ToText(server.Url("/get?n=200"))}}});
+  plan.LoadEntries({{{u"FileName", u"a.dat"},
+                     {u"ProductVersion", u"2"},
+                     {u"URL", Utf8ToText(server.Url("/get?n=100"))}},
+                    {{u"FileName", u"b.dat"},
+                     {u"ProductVersion", u"2"},
+                     {u"URL", Utf8ToText(server.Url("/get?n=200"))}}});
   ASSERT_EQ(plan.Files().size(), 2u);
   plan.SetFreeSpaceQuery([](std::uint64_t& free) { return free = 1000, true; });
   RecordingMessageTarget window;
@@ -378,9 +390,12 @@ TEST_F(UpdatePlanTest, DownloadsAreCheckedAgainstTheirDigests) {
     const char* name;
     Text digest;
     bool ok;
-  } cases[] = {{"no digest", u"", true},        {"matching", good, true},
-               {"matching, upper case", upper, true}, {"different", wrong, false},
-               {"too short", good.substr(1), false},  {"not hexadecimal", good.substr(1) + u"g", false}};
+  } cases[] = {{"no digest", u"", true},
+               {"matching", good, true},
+               {"matching, upper case", upper, true},
+               {"different", wrong, false},
+               {"too short", good.substr(1), false},
+               {"not hexadecimal", good.substr(1) + u"g", false}};
   TestHttpServer server([](const TestHttpRequest&) {
     return TestHttpResponse::RawOk("test", "Content-Length: 4\r\n");
   });
@@ -390,9 +405,13 @@ TEST_F(UpdatePlanTest, DownloadsAreCheckedAgainstTheirDigests) {
     Write(u"/inst/a.dat", "old a");
     Write(u"/inst/b.dat", "old b");
     CUpdateFiles plan(config_);
-    plan.LoadEntries({{{u"FileName", u"a.dat"}, {u"ProductVersion", u"2"}, {u"URL", Utf8ToText(server.Url("/a"))},
+    plan.LoadEntries({{{u"FileName", u"a.dat"},
+                       {u"ProductVersion", u"2"},
+                       {u"URL", Utf8ToText(server.Url("/a"))},
                        {u"Sha256", c.digest}},
-                      {{u"FileName", u"b.dat"}, {u"ProductVersion", u"2"}, {u"URL", Utf8ToText(server.Url("/b"))}}});
+                      {{u"FileName", u"b.dat"},
+                       {u"ProductVersion", u"2"},
+                       {u"URL", Utf8ToText(server.Url("/b"))}}});
     plan.SetFreeSpaceQuery([](std::uint64_t& free) { return free = 1000, true; });
     RecordingMessageTarget window;
     plan.DownloadAll(window);
@@ -415,7 +434,9 @@ TEST_F(UpdatePlanTest, DownloadsAreCheckedAgainstTheirDigests) {
 void PlanOf(CUpdateFiles& plan, const std::vector<std::string>& names) {
   std::vector<DescribedFile> files;
   for (const std::string& n : names)
-    files.push_back({{u"FileName", Utf8ToText(n)}, {u"ProductVersion", u"2"}, {u"URL", Utf8ToText("http://u/" + n)}});
+    files.push_back({{u"FileName", Utf8ToText(n)},
+                     {u"ProductVersion", u"2"},
+                     {u"URL", Utf8ToText("http://u/" + n)}});
   plan.LoadEntries(files);
 }
 

@@ -19,7 +19,8 @@
 namespace {
 
 struct ScratchFile {
-  kavrel::Text path = kavrel::AsciiToText("/tmp/kavrel_update_response_fuzz_" + std::to_string(getpid()) + ".bin");
+  kavrel::Text path =
+      kavrel::AsciiToText("/tmp/kavrel_update_response_fuzz_" + std::to_string(getpid()) + ".bin");
   ~ScratchFile() { kavrel::DeleteFileAt(path); }
 };
 
@@ -36,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kavrel::CUpdateDownload download(u"http://127.0.0.1:1/f/file.bin");
   download.SetLocalPath(scratch.path);
   // SHA-256 of the empty text: only an empty body can match it.
-  if (withDigest) download.SetExpectedSha256(u"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  if (withDigest)
+    download.SetExpectedSha256(u"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   std::size_t at = 0;
   const bool ok = download.ReceiveFrom([&](char* buffer, std::size_t want) -> long {
     const std::size_t n = std::min({want, piece, answerSize - at});

@@ -24,13 +24,13 @@ struct AdFeelTime {
 // id, page path and modification time are filled).
 struct AdEntry {
   Text key;
-  Text spare;             // never set
-  Text id;                // names the package folder and zip file
-  Text type;              // "1": filePath is a page address; "2": a zip package
-  Text modifyTime;        // decimal; larger is newer
-  Text pagePath;          // the package address, then the local index.html
-  Text endTime;           // decimal seconds since 1970 UTC
-  Text showTime;          // seconds the advertisement window stays open
+  Text spare;       // never set
+  Text id;          // names the package folder and zip file
+  Text type;        // "1": filePath is a page address; "2": a zip package
+  Text modifyTime;  // decimal; larger is newer
+  Text pagePath;    // the package address, then the local index.html
+  Text endTime;     // decimal seconds since 1970 UTC
+  Text showTime;    // seconds the advertisement window stays open
   std::vector<AdFeelTime> feelTimes;
 };
 

@@ -190,8 +190,10 @@ std::shared_ptr<HttpSession> CAdManager::Work::OpenSession(const HttpSessionOpti
   std::shared_ptr<HttpSession> session = Http().Open(options);
   std::lock_guard<std::mutex> lock(mutex_);
   // Opened after the stop: abandoned before it is used.
-  if (stopping_) session->Abort();
-  else sessions_.push_back(session);
+  if (stopping_)
+    session->Abort();
+  else
+    sessions_.push_back(session);
   return session;
 }
 
@@ -321,9 +323,8 @@ void CAdManager::Work::UpdateFixedAd(const Text& installedTime, const AdEntry& e
                          : entry.key == kRecommendationAdKey ? u"App"
                                                              : u"Pop";
   const Text folder = AdvertiseFolder() + PathSeparator() + name;
-  const HttpResult answer =
-      Fetch(kFixedAgent, kFixedTimeoutMs, kFixedRetries, kMaxPackageArchiveBytes, entry.pagePath,
-            HttpTransfer::kBinary);
+  const HttpResult answer = Fetch(kFixedAgent, kFixedTimeoutMs, kFixedRetries,
+                                  kMaxPackageArchiveBytes, entry.pagePath, HttpTransfer::kBinary);
   if (!answer.ok || answer.statusCode != kHttpOk || Stopping()) return;
   // Only an archive that was really unpacked counts as installed; anything
   // else keeps the old folder, archive and value, so the package is fetched
@@ -366,9 +367,8 @@ void CAdManager::Work::UpdateSendAds() {
 
 void CAdManager::Work::DownloadSendPackage(AdEntry& entry, const Text& folder) {
   const Text zipFile = folder + PathSeparator() + entry.id + u".zip";
-  const HttpResult answer =
-      Fetch(kFetchAgent, kSendTimeoutMs, kSendRetries, kMaxPackageArchiveBytes, entry.pagePath,
-            HttpTransfer::kBinary);
+  const HttpResult answer = Fetch(kFetchAgent, kSendTimeoutMs, kSendRetries,
+                                  kMaxPackageArchiveBytes, entry.pagePath, HttpTransfer::kBinary);
   if (!answer.ok || answer.statusCode != kHttpOk || Stopping()) return;
   if (!InstallPackage(answer.body, zipFile, folder, packageLimits_)) return;
   std::lock_guard<std::mutex> lock(mutex_);

@@ -54,7 +54,7 @@ struct AdManagerOptions {
   Text programFolder;                // empty: ProgramFolder()
   const Clock* clock = nullptr;      // nullptr: the system clock
   std::chrono::milliseconds scheduleInterval{5000};
-  PackageLimits packageLimits;       // what a package may unpack to
+  PackageLimits packageLimits;  // what a package may unpack to
 };
 
 // The address the side web view shows for the stored side advertisement

@@ -522,7 +522,8 @@ TEST_F(AdManagerServerTest, FreeingWhileASilentServerHoldsARequest) {
     const std::string service = silentCatalogue ? silent_.Url("/svc") : catalogue.Url("/svc");
     auto manager = std::make_unique<CAdManager>(Utf8ToText(service), target_, Options());
     if (!silentCatalogue) {
-      for (int i = 0; i < 500 && catalogue.Requests().empty(); ++i) std::this_thread::sleep_for(10ms);
+      for (int i = 0; i < 500 && catalogue.Requests().empty(); ++i)
+        std::this_thread::sleep_for(10ms);
       ASSERT_FALSE(catalogue.Requests().empty());
     }
     std::this_thread::sleep_for(300ms);  // the request is under way

@@ -1,8 +1,8 @@
 // The manager with a real window as its main window. The window's thread
 // frees the manager at the window's final message, while the fetch thread
 // may be waiting in its send of WM_AD_READY to that very thread.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>

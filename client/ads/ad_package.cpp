@@ -101,12 +101,13 @@ struct EntryTimes {
   std::int64_t modified = 0, accessed = 0, created = 0;
 };
 
-std::uint16_t Le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t Le16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 std::int32_t Le32(const unsigned char* p) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) |
-                                   (static_cast<std::uint32_t>(p[1]) << 8) |
-                                   (static_cast<std::uint32_t>(p[2]) << 16) |
-                                   (static_cast<std::uint32_t>(p[3]) << 24));
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+      (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
 }
 
 // Reads the extended time stamp of an extra field: a flags byte, then the
@@ -213,7 +214,8 @@ EntryWrite WriteCurrentEntry(unzFile archive, const Text& path, EntryTimes times
     std::vector<char> buffer(kInflateBlock);
     std::uint64_t written = 0;
     for (;;) {
-      const int n = unzReadCurrentFile(archive, buffer.data(), static_cast<unsigned>(buffer.size()));
+      const int n =
+          unzReadCurrentFile(archive, buffer.data(), static_cast<unsigned>(buffer.size()));
       if (n == 0) break;
       if (n > 0) {
         written += static_cast<std::uint64_t>(n);
@@ -325,8 +327,7 @@ Text SafeEntryPath(TextView name) {
   return path;
 }
 
-ExtractResult ExtractPackage(const Text& zipFile, const Text& folder,
-                             const PackageLimits& limits) {
+ExtractResult ExtractPackage(const Text& zipFile, const Text& folder, const PackageLimits& limits) {
   ExtractResult result;
   std::string bytes;
   if (!ReadFileBytes(zipFile, bytes)) return result;
@@ -377,8 +378,10 @@ ExtractResult ExtractPackage(const Text& zipFile, const Text& folder,
       continue;
     }
     if (isFolder) {
-      if (CreateFoldersAlong(base, relative, true)) ++result.extracted;
-      else ++result.skipped;
+      if (CreateFoldersAlong(base, relative, true))
+        ++result.extracted;
+      else
+        ++result.skipped;
       continue;
     }
     EntryTimes times = ExtendedTimes(extra);
@@ -392,8 +395,10 @@ ExtractResult ExtractPackage(const Text& zipFile, const Text& folder,
       result.refused = PackageRefusal::kTooLarge;
       return result;
     }
-    if (written == EntryWrite::kWritten) ++result.extracted;
-    else ++result.skipped;
+    if (written == EntryWrite::kWritten)
+      ++result.extracted;
+    else
+      ++result.skipped;
   }
   return result;
 }

@@ -54,8 +54,8 @@ enum class PackageRefusal {
 struct ExtractResult {
   bool opened = false;  // the file was a readable archive
   PackageRefusal refused = PackageRefusal::kNone;
-  int extracted = 0;    // files and folders written
-  int skipped = 0;      // entries that could not be written or were corrupt
+  int extracted = 0;  // files and folders written
+  int skipped = 0;    // entries that could not be written or were corrupt
 };
 
 // Unpacks `zipFile` into `folder` (created when missing; its parent must

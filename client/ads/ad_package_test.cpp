@@ -64,7 +64,9 @@ class ExtractPackageTest : public ::testing::Test {
       if (!it->is_regular_file() || it->path() == fs::path(zip_)) continue;
       files.insert(fs::relative(it->path(), root_).generic_u8string());
     }
-    if (ec) files.insert("<cannot list after " + (it != end ? it->path().u8string() : "") + ": " + ec.message() + ">");
+    if (ec)
+      files.insert("<cannot list after " + (it != end ? it->path().u8string() : "") + ": " +
+                   ec.message() + ">");
     return files;
   }
 
@@ -152,7 +154,8 @@ TEST_F(ExtractPackageTest, LongNamesAreCut) {
 }
 
 TEST(SafeEntryPathTest, NamesThatLeaveNothingToWrite) {
-  for (const char16_t* name : {u"", u"/", u"\\\\", u"C:", u"C:\\", u"..", u"a/..", u"./.", u"...", u" . "})
+  for (const char16_t* name :
+       {u"", u"/", u"\\\\", u"C:", u"C:\\", u"..", u"a/..", u"./.", u"...", u" . "})
     EXPECT_EQ(SafeEntryPath(name), Text()) << TextToUtf8(name);
 }
 
@@ -308,7 +311,9 @@ TEST_F(ExtractPackageTest, ArchivesBeyondTheLimitsAreRefused) {
     PackageRefusal refusal;
   } kCases[] = {
       {"one entry too large", {100, 5000}, Limits(100000, 4096, 100), PackageRefusal::kTooLarge},
-      {"all together too large", {3000, 3000, 3000}, Limits(8000, 4096, 100),
+      {"all together too large",
+       {3000, 3000, 3000},
+       Limits(8000, 4096, 100),
        PackageRefusal::kTooLarge},
       {"too many entries", {1, 1, 1, 1, 1}, Limits(100000, 4096, 4), PackageRefusal::kTooLarge},
       {"no room on the disk", {3000}, Limits(100000, 4096, 100, 2999), PackageRefusal::kNoSpace},

@@ -37,9 +37,8 @@ TEST(AdClockTest, LocalMinuteTextIsTheCataloguesForm) {
 // minute, with pointers to the entry's own show time and page path; a
 // moment's text may carry seconds.
 TEST(AdScheduleTest, MomentsFireOnceInsideTheirMinute) {
-  std::vector<AdEntry> entries{
-      TimedEntry(AsciiToText(std::to_string(kNow + 3600)),
-                 {u"2026-12-11 23:30", u"2026-12-11 23:32:00"})};
+  std::vector<AdEntry> entries{TimedEntry(AsciiToText(std::to_string(kNow + 3600)),
+                                          {u"2026-12-11 23:30", u"2026-12-11 23:32:00"})};
   ManualClock clock(kNow, kNine);
   RecordingMessageTarget target;
 
@@ -50,7 +49,8 @@ TEST(AdScheduleTest, MomentsFireOnceInsideTheirMinute) {
   int total = 0;
   for (const auto& pass : kPasses) {
     clock.Advance(pass.advance);
-    EXPECT_EQ(RunSchedulePass(entries, clock, target), pass.fired) << TextToUtf8(LocalMinuteText(clock));
+    EXPECT_EQ(RunSchedulePass(entries, clock, target), pass.fired)
+        << TextToUtf8(LocalMinuteText(clock));
     total += pass.fired;
   }
   const auto messages = target.MessagesOf(WM_AD_READY);

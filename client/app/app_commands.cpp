@@ -47,15 +47,17 @@ UpdaterStart StartUpdater(const CommandContext& context) {
   // Without a caption text (no language file) every untitled window would
   // match: only a known caption identifies the updater.
   Text caption = Lookup(u"UPDATE_DLG_CAPTION");
-  NativeWindow updater = caption.empty() ? kNoWindow : context.effects.instances->FindWindowWithCaption(caption);
+  NativeWindow updater =
+      caption.empty() ? kNoWindow : context.effects.instances->FindWindowWithCaption(caption);
   if (updater != kNoWindow) {
     context.effects.instances->BringForward(updater);
     return UpdaterStart::BroughtForward;
   }
   Text program = context.programFolder + kUpdaterProgram;
   if (!FileExists(program)) return UpdaterStart::Missing;
-  return context.effects.processes->Start({program, kUpdaterCommandLine, Text()}) ? UpdaterStart::Started
-                                                                                 : UpdaterStart::StartFailed;
+  return context.effects.processes->Start({program, kUpdaterCommandLine, Text()})
+             ? UpdaterStart::Started
+             : UpdaterStart::StartFailed;
 }
 
 }  // namespace kavrel

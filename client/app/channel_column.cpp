@@ -52,7 +52,8 @@ bool StartsWithFolded(const Text& text, const Text& prefix) {
 
 }  // namespace
 
-ChannelColumn::ChannelColumn(CControlManagerUI& pm, ChannelColumnWindow& window, ChannelColumnServices services)
+ChannelColumn::ChannelColumn(CControlManagerUI& pm, ChannelColumnWindow& window,
+                             ChannelColumnServices services)
     : pm_(pm),
       window_(window),
       services_(std::move(services)),
@@ -60,7 +61,8 @@ ChannelColumn::ChannelColumn(CControlManagerUI& pm, ChannelColumnWindow& window,
 
 std::int64_t ChannelColumn::NowMs() const {
   if (services_.milliseconds) return services_.milliseconds();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -179,20 +181,17 @@ void ChannelColumn::FillChannels() {
 // Playing
 
 int ChannelColumn::PlayChannel(const Text& channelKey) {
-  PlayDecision decision = DecidePlay(*services_.catalog, *services_.session, channelKey, *services_.warnings);
+  PlayDecision decision =
+      DecidePlay(*services_.catalog, *services_.session, channelKey, *services_.warnings);
   if (decision.outcome == PlayOutcome::kNotSignedIn) {
     window_.OpenLoginWindow();
     if (!services_.session->IsSignedIn()) return 0;
     decision = DecidePlay(*services_.catalog, *services_.session, channelKey, *services_.warnings);
   }
   switch (decision.outcome) {
-    case PlayOutcome::kPlay:
-      break;
-    case PlayOutcome::kRefused:
-      ShowMessage(decision.message, MessageIcon::Warning);
-      return 0;
-    default:
-      return 0;
+    case PlayOutcome::kPlay: break;
+    case PlayOutcome::kRefused: ShowMessage(decision.message, MessageIcon::Warning); return 0;
+    default: return 0;
   }
   if (decision.balloon) ShowBalloon(*decision.balloon);
   services_.player->Play(decision.streamAddress, decision.channel->name);
@@ -200,8 +199,8 @@ int ChannelColumn::PlayChannel(const Text& channelKey) {
   services_.session->SetTvCode(decision.channel->code);
   services_.session->SetClassifyCode(decision.channel->classifyCode);
   if (services_.usage) {
-    services_.usage->RecordChannelView(decision.channel->key, decision.channel->name, decision.groupId,
-                                       decision.groupName, 0);
+    services_.usage->RecordChannelView(decision.channel->key, decision.channel->name,
+                                       decision.groupId, decision.groupName, 0);
   }
   return 1;
 }
@@ -219,7 +218,8 @@ void ChannelColumn::ShowMessage(const Text& text, MessageIcon icon) {
   services_.effects.messageBoxes->Show(request);
 }
 
-void ChannelColumn::SetMark(CListUI* list, const Text& channelName, bool contains, const Text& image, int width) {
+void ChannelColumn::SetMark(CListUI* list, const Text& channelName, bool contains,
+                            const Text& image, int width) {
   if (!list) return;
   for (int i = 0; i < list->GetItemCount(); ++i) {
     CControlUI* item = list->GetItem(i);
@@ -244,9 +244,10 @@ void ChannelColumn::MarkPlaying(const Text& channelKey) {
   playingChannelKey_ = key;
   const Text name = services_.catalog->ChannelName(key);
   if (name.empty()) return;
-  SetMark(dynamic_cast<CListUI*>(pm_.FindControl(u"playinglist")), name, true, kGuidePlayingImage, kGuideItemWidth);
-  SetMark(dynamic_cast<CListUI*>(pm_.FindControl(u"channellist")), name, false, kChannelPlayingImage,
-          kChannelItemWidth);
+  SetMark(dynamic_cast<CListUI*>(pm_.FindControl(u"playinglist")), name, true, kGuidePlayingImage,
+          kGuideItemWidth);
+  SetMark(dynamic_cast<CListUI*>(pm_.FindControl(u"channellist")), name, false,
+          kChannelPlayingImage, kChannelItemWidth);
 }
 
 void ChannelColumn::ClearPlayingMarks() {
@@ -297,10 +298,12 @@ void ChannelColumn::OnLoginDone() {
   ShowAccount(true);
   Text userId, error;
   if (session.GetUserId(userId, error)) {
-    if (CControlUI* label = pm_.FindControl(u"usrname")) label->SetText(Lookup(u"LOGIN_DLG_WELCOME") + userId);
+    if (CControlUI* label = pm_.FindControl(u"usrname"))
+      label->SetText(Lookup(u"LOGIN_DLG_WELCOME") + userId);
   }
   pulse_.ResetFailures();
-  window_.StartTimer(TIMER_SESSION_PULSE, static_cast<unsigned>(PulsePeriodMs(session.Frequency())));
+  window_.StartTimer(TIMER_SESSION_PULSE,
+                     static_cast<unsigned>(PulsePeriodMs(session.Frequency())));
 }
 
 void ChannelColumn::Logout() {
@@ -344,7 +347,8 @@ bool ChannelColumn::Notify(TNotifyUI& msg) {
     if (owner->GetName() == u"playinglist") {
       // The guide's now-playing list shows every channel: the group
       // selector goes back to its first row.
-      if (auto* combo = dynamic_cast<CComboUI*>(pm_.FindControl(u"channeltype"))) combo->SelectItem(0, false);
+      if (auto* combo = dynamic_cast<CComboUI*>(pm_.FindControl(u"channeltype")))
+        combo->SelectItem(0, false);
       PlayFromList(dynamic_cast<CListUI*>(owner));
       return true;
     }
@@ -398,8 +402,9 @@ bool ChannelColumn::OnListChar(char16_t ch) {
   // The first channel from the selection on (wrapping) whose name starts
   // with what was typed; typing one letter again moves to the next such.
   const int count = list->GetItemCount();
-  const bool repeated = typed_.size() > 1 && std::all_of(typed_.begin(), typed_.end(),
-                                                         [&](char16_t c) { return Folded(c) == Folded(typed_[0]); });
+  const bool repeated =
+      typed_.size() > 1 && std::all_of(typed_.begin(), typed_.end(),
+                                       [&](char16_t c) { return Folded(c) == Folded(typed_[0]); });
   const Text prefix = repeated ? Text(1, typed_[0]) : typed_;
   const int start = list->GetCurSel() < 0 ? 0 : list->GetCurSel() + (prefix.size() == 1 ? 1 : 0);
   for (int i = 0; i < count; ++i) {

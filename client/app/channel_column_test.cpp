@@ -51,8 +51,9 @@ const char kCatalogue[] =
     "</group></groups>";
 
 std::string FeeAnswer(const std::string& status, const std::string& time = "0") {
-  return "<result>" + (status.empty() ? std::string() : "<status>" + status + "</status>") + "<url>" +
-         TextToUtf8(EncodeStreamAddress(kStream)) + "</url><time>" + time + "</time></result>";
+  return "<result>" + (status.empty() ? std::string() : "<status>" + status + "</status>") +
+         "<url>" + TextToUtf8(EncodeStreamAddress(kStream)) + "</url><time>" + time +
+         "</time></result>";
 }
 
 // What was drawn inside one rectangle, in order.
@@ -78,7 +79,8 @@ class RowCanvas : public UiCanvas {
 
  private:
   bool IsRow(const UiRect& r) const {
-    return r.left == row_.left && r.top == row_.top && r.right == row_.right && r.bottom == row_.bottom;
+    return r.left == row_.left && r.top == row_.top && r.right == row_.right &&
+           r.bottom == row_.bottom;
   }
   UiRect row_;
 };
@@ -121,8 +123,8 @@ class ChannelColumnTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
     playerClass = std::make_unique<RecordingPlayerClass>(playerLog);
-    mainWindow = ::CreateWindowExW(0, L"STATIC", L"main", WS_POPUP | WS_VISIBLE, 0, 0, 936, 600, nullptr, nullptr,
-                                   nullptr, nullptr);
+    mainWindow = ::CreateWindowExW(0, L"STATIC", L"main", WS_POPUP | WS_VISIBLE, 0, 0, 936, 600,
+                                   nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(LoadMainSkin(pm));
     pm.AddNotifier(&sink);
   }
@@ -138,11 +140,13 @@ class ChannelColumnTest : public ::testing::Test {
   // window makes it, and the column over both.
   void Start(const std::string& catalogue = kCatalogue) {
     service.Start(catalogue);
-    player = std::make_unique<PlayerHost>(service.session(), service.catalog(), kRecordingPlayerClsid);
+    player =
+        std::make_unique<PlayerHost>(service.session(), service.catalog(), kRecordingPlayerClsid);
     player->SetSleeper([](unsigned) {});
     player->StartIn(mainWindow);
-    ChannelColumnServices services{&service.catalog(), &service.session(), player.get(), &tray, usage,
-                                   &warnings,          fakes.AsEffects(),  [this] { return nowMs; }};
+    ChannelColumnServices services{
+        &service.catalog(), &service.session(),      player.get(), &tray, usage, &warnings,
+        fakes.AsEffects(),  [this] { return nowMs; }};
     column = std::make_unique<ChannelColumn>(pm, window, services);
     columnPtr = column.get();
     column->ShowChannelList();
@@ -161,7 +165,8 @@ class ChannelColumnTest : public ::testing::Test {
     std::vector<Text> texts;
     auto* l = dynamic_cast<CListUI*>(list);
     const int n = l ? l->GetItemCount() : list->GetCount();
-    for (int i = 0; i < n; ++i) texts.push_back(l ? l->GetItem(i)->GetText() : list->GetItemAt(i)->GetText());
+    for (int i = 0; i < n; ++i)
+      texts.push_back(l ? l->GetItem(i)->GetText() : list->GetItemAt(i)->GetText());
     return texts;
   }
   int IndexOf(CListUI* list, const Text& text) {
@@ -213,7 +218,8 @@ TEST_F(ChannelColumnTest, ListsGroupsAndChannels) {
   EXPECT_EQ(Groups()->GetItemAt(2)->GetText(), u"Sport");
   EXPECT_EQ(Groups()->GetDropBoxSize().cx, 99);
   EXPECT_EQ(Groups()->GetDropBoxSize().cy, 3 * 29);
-  EXPECT_EQ(Texts(List(u"channellist")), (std::vector<Text>{u"Free News", u"Paid News", u"Sport One", u"Science"}));
+  EXPECT_EQ(Texts(List(u"channellist")),
+            (std::vector<Text>{u"Free News", u"Paid News", u"Sport One", u"Science"}));
   CControlUI* first = List(u"channellist")->GetItem(0);
   EXPECT_EQ(first->GetName(), u"101");
   EXPECT_EQ(first->GetToolTip(), u"Free News");
@@ -227,7 +233,8 @@ TEST_F(ChannelColumnTest, ListsGroupsAndChannels) {
 
   // A catalogue shown again (WM_CATALOGUE_READY) does not list its groups twice.
   column->ShowChannelList();
-  EXPECT_EQ(Texts(Groups()), (std::vector<Text>{Groups()->GetItemAt(0)->GetText(), u"News", u"Sport"}));
+  EXPECT_EQ(Texts(Groups()),
+            (std::vector<Text>{Groups()->GetItemAt(0)->GetText(), u"News", u"Sport"}));
 }
 
 // With six groups or more the drop-down is seven rows high.
@@ -236,8 +243,8 @@ TEST_F(ChannelColumnTest, GroupDropDownIsAtMostSevenRows) {
   for (int g = 1; g <= 6; ++g) {
     const std::string n = std::to_string(g);
     catalogue += "<group name=\"G" + n + "\" id=\"g" + n + "\" isGroup=\"1\" classifyCode=\"c" + n +
-                 "\"><channel><id>" + n + "</id><resId>0</resId><code>K" + n + "</code><name>C" + n +
-                 "</name><status>1</status><isCharge>0</isCharge></channel></group>";
+                 "\"><channel><id>" + n + "</id><resId>0</resId><code>K" + n + "</code><name>C" +
+                 n + "</name><status>1</status><isCharge>0</isCharge></channel></group>";
   }
   Start(catalogue + "</groups>");
   EXPECT_EQ(Groups()->GetDropBoxSize().cy, 7 * 29);
@@ -246,7 +253,8 @@ TEST_F(ChannelColumnTest, GroupDropDownIsAtMostSevenRows) {
 // The paging buttons move "channellist" by its visible height, and no
 // further than its end or its start.
 TEST_F(ChannelColumnTest, PagingButtonsPageTheChannelList) {
-  std::string catalogue = "<groups><group name=\"All\" id=\"g1\" isGroup=\"1\" classifyCode=\"c1\">";
+  std::string catalogue =
+      "<groups><group name=\"All\" id=\"g1\" isGroup=\"1\" classifyCode=\"c1\">";
   for (int c = 1; c <= 30; ++c) {
     const std::string n = std::to_string(c);
     catalogue += "<channel><id>" + n + "</id><resId>0</resId><code>K" + n + "</code><name>C" + n +
@@ -287,12 +295,14 @@ TEST_F(ChannelColumnTest, FreeChannelPlays) {
   DoubleClick(u"Free News");
   ASSERT_EQ(FeeChecks(), 1u);
   EXPECT_EQ(service.http.RequestedUrls(service.Url(u"pcFeeAuth.action"))[0],
-            u"http://tv.test/pcFeeAuth.action?terminal=2&uuid=U1&classifycode=c1&tvcode=K10&tvid=10&resid=1"
+            u"http://tv.test/"
+            u"pcFeeAuth.action?terminal=2&uuid=U1&classifycode=c1&tvcode=K10&tvid=10&resid=1"
             u"&mac=00-11-22-33-44-55&type=1");
   // Started signed out, the player is re-created with the account first.
   EXPECT_EQ(playerLog.WithoutQueries(),
-            (Calls{"101", "11 ''", "21 ''", "destroyed", "115 '" + TextToUtf8(ProgramFolder()) + "logo.html'",
-                   "61 'en_US'", "81 'http://pa/pcForceAuth.action'", "41 'viewer'", "51 'secret'", "112",
+            (Calls{"101", "11 ''", "21 ''", "destroyed",
+                   "115 '" + TextToUtf8(ProgramFolder()) + "logo.html'", "61 'en_US'",
+                   "81 'http://pa/pcForceAuth.action'", "41 'viewer'", "51 'secret'", "112",
                    "11 'rtmp://127.0.0.1/live/news1'", "21 'Free News'", "100"}));
   EXPECT_EQ(column->PlayingChannelKey(), u"101");
   EXPECT_EQ(column->RequestedChannelKey(), u"101");
@@ -400,9 +410,10 @@ TEST_F(ChannelColumnTest, FeeStatuses) {
     bool plays;
     bool refused;
   };
-  for (const Case& c : {Case{"1", true, false}, Case{"2", false, true}, Case{"3", false, true},
-                        Case{"5", false, true}, Case{"", false, true}, Case{"4", false, false},
-                        Case{"0", true, false}, Case{"x", true, false}, Case{"fail", false, false}}) {
+  for (const Case& c :
+       {Case{"1", true, false}, Case{"2", false, true}, Case{"3", false, true},
+        Case{"5", false, true}, Case{"", false, true}, Case{"4", false, false},
+        Case{"0", true, false}, Case{"x", true, false}, Case{"fail", false, false}}) {
     SCOPED_TRACE(c.status);
     if (c.status == "fail") {
       service.Fail(u"pcFeeAuth.action");
@@ -413,7 +424,8 @@ TEST_F(ChannelColumnTest, FeeStatuses) {
     playerLog.calls.clear();
     column->ClearPlayingMarks();
     EXPECT_EQ(column->PlayChannel(u"101"), c.plays ? 1 : 0);
-    EXPECT_EQ(!playerLog.WithoutQueries().empty() && playerLog.WithoutQueries().back() == "100", c.plays);
+    EXPECT_EQ(!playerLog.WithoutQueries().empty() && playerLog.WithoutQueries().back() == "100",
+              c.plays);
     ASSERT_EQ(fakes.messageBoxes.shown.size(), c.refused ? 1u : 0u);
     if (c.refused) {
       EXPECT_EQ(fakes.messageBoxes.shown[0].text, refusal);
@@ -472,7 +484,8 @@ TEST_F(ChannelColumnTest, PaidChannelBalloonOnce) {
   DoubleClick(u"Paid News");
   ASSERT_EQ(Balloons().size(), 1u);
   EXPECT_EQ(Balloons()[0].balloonTitle, FakeService::Lookup(u"CHANNEL_WILL_LIMIT"));
-  EXPECT_EQ(Balloons()[0].balloonText, Format(FakeService::Lookup(u"CHANNEL_LIMIT_DATE"), u"2026-12-15 10:00"));
+  EXPECT_EQ(Balloons()[0].balloonText,
+            Format(FakeService::Lookup(u"CHANNEL_LIMIT_DATE"), u"2026-12-15 10:00"));
   EXPECT_EQ(tray.BalloonClickMessage(), static_cast<int>(WM_OPEN_RENEW_PAGE));
   EXPECT_EQ(tray.BalloonClickWParam(), 121u);
   DoubleClick(u"Paid News");
@@ -513,7 +526,8 @@ TEST_F(ChannelColumnTest, FailingPulsesSignOut) {
   EXPECT_EQ(window.timers[TIMER_SESSION_PULSE], 60000u);
   EXPECT_FALSE(pm.FindControl(u"loginbtn")->IsVisible());
   EXPECT_TRUE(pm.FindControl(u"logoutbtn")->IsVisible());
-  EXPECT_EQ(pm.FindControl(u"usrname")->GetText(), FakeService::Lookup(u"LOGIN_DLG_WELCOME") + u"viewer");
+  EXPECT_EQ(pm.FindControl(u"usrname")->GetText(),
+            FakeService::Lookup(u"LOGIN_DLG_WELCOME") + u"viewer");
   service.Answer(u"pcFeeAuth.action", FeeAnswer("1"));
   DoubleClick(u"Free News");
   player->SetReady(1);
@@ -540,7 +554,9 @@ TEST_F(ChannelColumnTest, FailingPulsesSignOut) {
   EXPECT_EQ(window.panelsClosed, 1);
   ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
   EXPECT_EQ(fakes.messageBoxes.shown[0].icon, MessageIcon::Error);
-  EXPECT_EQ(fakes.messageBoxes.shown[0].text.rfind(Format(FakeService::Lookup(u"LOGIN_DLG_STATEFAIL"), u""), 0), 0u);
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text.rfind(
+                Format(FakeService::Lookup(u"LOGIN_DLG_STATEFAIL"), u""), 0),
+            0u);
 }
 
 // A logout the service does not confirm still signs the viewer out here,

@@ -24,12 +24,14 @@ struct TabControls {
 };
 constexpr TabControls kStoreControls{u"ideditstore", u"pwdeditstore", u"LOGIN_DLG_STOREIDEDIT",
                                      u"LOGIN_DLG_STOREPWDEDIT"};
-constexpr TabControls kAppControls{u"ideditapp", u"pwdeditapp", u"LOGIN_DLG_APPIDEDIT", u"LOGIN_DLG_APPPWDEDIT"};
+constexpr TabControls kAppControls{u"ideditapp", u"pwdeditapp", u"LOGIN_DLG_APPIDEDIT",
+                                   u"LOGIN_DLG_APPPWDEDIT"};
 const TabControls& ControlsOf(int tab) { return tab == kAppTab ? kAppControls : kStoreControls; }
 
 // The remember indicators and toggles; any of them toggles.
-constexpr const char16_t* kSaveToggles[] = {u"savepwdstore", u"nosavepwdstore", u"changesavebtnstore",
-                                            u"savepwdapp",   u"nosavepwdapp",   u"changesavebtnapp"};
+constexpr const char16_t* kSaveToggles[] = {u"savepwdstore",       u"nosavepwdstore",
+                                            u"changesavebtnstore", u"savepwdapp",
+                                            u"nosavepwdapp",       u"changesavebtnapp"};
 
 Text Lookup(const char16_t* key) { return TextTable::Instance().Lookup(key); }
 
@@ -51,7 +53,8 @@ FrameRules SmallWindowRules() {
 void SizeToSkin(CSkinnedWindow& window) {
   const UiSize size = window.PaintManager().GetInitSize();
   if (size.cx > 0 && size.cy > 0) {
-    ::SetWindowPos(window.GetHWND(), nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+    ::SetWindowPos(window.GetHWND(), nullptr, 0, 0, size.cx, size.cy,
+                   SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
   }
 }
 
@@ -99,7 +102,8 @@ void CLoginDlg::ShowRemembered() {
   if (!form_.SaveCredentials()) return;
   const RememberedLogin& remembered = form_.Remembered();
   const TabControls& tab = ControlsOf(form_.ActiveTab());
-  if (auto* edit = Find<CEditUI>(tab.userId); edit && !remembered.userId.empty()) edit->SetText(remembered.userId);
+  if (auto* edit = Find<CEditUI>(tab.userId); edit && !remembered.userId.empty())
+    edit->SetText(remembered.userId);
   if (auto* edit = Find<CEditUI>(tab.password); edit && !remembered.password.empty()) {
     edit->SetText(remembered.password);
   }
@@ -115,7 +119,8 @@ void CLoginDlg::ShowSaveIndicators() {
 
 void CLoginDlg::SelectTab(int tab) {
   form_.SelectTab(tab);
-  if (auto* option = Find<COptionUI>(tab == kAppTab ? u"applogin" : u"storelogin")) option->Selected(true);
+  if (auto* option = Find<COptionUI>(tab == kAppTab ? u"applogin" : u"storelogin"))
+    option->Selected(true);
   if (auto* pages = Find<CTabLayoutUI>(u"logintab")) pages->SelectItem(tab == kAppTab ? 1 : 0);
 }
 
@@ -150,9 +155,11 @@ void CLoginDlg::Notify(TNotifyUI& msg) {
     if (IsOneOf(name, {u"closebtn", u"cancelbtnstore", u"cancelbtnapp"})) {
       Close();
     } else if (name == u"regbtnstore") {
-      OpenServicePage(GetEffects(), RegisterPage(*context_.settings), reinterpret_cast<NativeWindow>(m_hWnd));
+      OpenServicePage(GetEffects(), RegisterPage(*context_.settings),
+                      reinterpret_cast<NativeWindow>(m_hWnd));
     } else if (name == u"findbtnstore") {
-      OpenServicePage(GetEffects(), LostPasswordPage(*context_.settings), reinterpret_cast<NativeWindow>(m_hWnd));
+      OpenServicePage(GetEffects(), LostPasswordPage(*context_.settings),
+                      reinterpret_cast<NativeWindow>(m_hWnd));
       Close();
     } else if (name == u"loginbtnstore") {
       SignInOnTab(kStoreTab);
@@ -179,16 +186,12 @@ void CLoginDlg::SignInOnTab(int tab) {
   const Text password = passwordEdit ? passwordEdit->GetText() : Text();
   const SignInResult result = form_.SignIn(tab, userId, password);
   switch (result.outcome) {
-    case SignInOutcome::kSignedIn:
-      Close();
-      return;
+    case SignInOutcome::kSignedIn: Close(); return;
     case SignInOutcome::kNeedsDeviceAuth:
       OpenAuthorisation(userId, password);
       Close();
       return;
-    case SignInOutcome::kShowError:
-      SetError(result.errorText);
-      return;
+    case SignInOutcome::kShowError: SetError(result.errorText); return;
   }
 }
 
@@ -211,7 +214,8 @@ void CLoginDlg::OnFinalMessage(HWND) { delete this; }
 // ---------------------------------------------------------------------------
 // CAuthDlg
 
-CAuthDlg::CAuthDlg(const LoginContext& context, LoginForm& form, Text userId, Text password, bool saveCredentials)
+CAuthDlg::CAuthDlg(const LoginContext& context, LoginForm& form, Text userId, Text password,
+                   bool saveCredentials)
     : CSkinnedWindow(kAuthSkin, context.effects),
       context_(context),
       form_(form),
@@ -230,7 +234,8 @@ CAuthDlg* CAuthDlg::Current() { return g_authDlg; }
 FrameRules CAuthDlg::GetFrameRules() const { return SmallWindowRules(); }
 
 LRESULT CAuthDlg::OnSkinBuilt() {
-  if (CControlUI* agreement = FindControl(u"regagreement")) agreement->SetText(Lookup(u"AUTH_DLG_REGTIP"));
+  if (CControlUI* agreement = FindControl(u"regagreement"))
+    agreement->SetText(Lookup(u"AUTH_DLG_REGTIP"));
   Accept(false);
   return 0;
 }

@@ -86,7 +86,8 @@ class CAuthDlg : public CSkinnedWindow {
  public:
   // Signs in with `userId` and `password` (typed on the store tab) through
   // `form`, remembering them when `saveCredentials`.
-  CAuthDlg(const LoginContext& context, LoginForm& form, Text userId, Text password, bool saveCredentials);
+  CAuthDlg(const LoginContext& context, LoginForm& form, Text userId, Text password,
+           bool saveCredentials);
   ~CAuthDlg() override;
 
   static CAuthDlg* Current();

@@ -3,7 +3,6 @@
 #include "client/app/login_windows.h"
 
 #include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -24,10 +23,11 @@ class LoginWindowsTest : public ::testing::Test {
   void SetUp() override {
     CControlManagerUI::SetResourcePath(SkinFolder());
     service.Start("<groups/>");
-    ownerWindow = ::CreateWindowExW(0, L"STATIC", L"main", WS_POPUP | WS_VISIBLE, 0, 0, 900, 600, nullptr,
-                                    nullptr, nullptr, nullptr);
+    ownerWindow = ::CreateWindowExW(0, L"STATIC", L"main", WS_POPUP | WS_VISIBLE, 0, 0, 900, 600,
+                                    nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(ownerWindow, nullptr);
-    context = LoginContext{&service.session(), &service.settings(), ownerWindow, &owner, fakes.AsEffects()};
+    context = LoginContext{&service.session(), &service.settings(), ownerWindow, &owner,
+                           fakes.AsEffects()};
   }
   void TearDown() override {
     if (CAuthDlg* auth = CAuthDlg::Current()) ::DestroyWindow(auth->GetHWND());
@@ -82,7 +82,7 @@ class LoginWindowsTest : public ::testing::Test {
 TEST_F(LoginWindowsTest, SignInOutcomes) {
   struct Case {
     const char* what;
-    int status;        // the login answer; kLoginNoAnswer: the request fails
+    int status;  // the login answer; kLoginNoAnswer: the request fails
     Text userId;
     Text password;
     const char16_t* shownKey;  // null: nothing shown
@@ -91,13 +91,15 @@ TEST_F(LoginWindowsTest, SignInOutcomes) {
   const Case cases[] = {
       {"signed in", kLoginOk, u"viewer", u"secret", nullptr, true},
       {"wrong password", -1, u"viewer", u"bad", u"LOGIN_PSW_ERROR", false},
-      {"signed in elsewhere by the service's word", -2, u"viewer", u"secret", u"LOGIN_REPEAT", false},
+      {"signed in elsewhere by the service's word", -2, u"viewer", u"secret", u"LOGIN_REPEAT",
+       false},
       {"refused account", -4, u"viewer", u"secret", u"LOGIN_USER_BLACKLIST", false},
       {"authorisation failed", -3, u"viewer", u"secret", u"LOGIN_AUTH_FAIL", false},
       {"invalid parameter", -7, u"viewer", u"secret", u"LOGIN_INVALIDPARAM", false},
       {"service error", 0, u"viewer", u"secret", u"LOGIN_SERVICE_ERROR", false},
       {"device identity renewed", -5, u"viewer", u"secret", u"LOGIN_UUID_NEEDUPDATE", false},
-      {"status the service does not define", 7, u"viewer", u"secret", u"LOGIN_SERVICE_ERROR", false},
+      {"status the service does not define", 7, u"viewer", u"secret", u"LOGIN_SERVICE_ERROR",
+       false},
       {"service down", kLoginNoAnswer, u"viewer", u"secret", u"LOGIN_NETWORK_ERROR", false},
       {"no user id", kLoginOk, u"", u"secret", u"LOGIN_DLG_NOID", false},
       {"no password", kLoginOk, u"viewer", u"", u"LOGIN_DLG_NOPWD", false},
@@ -116,7 +118,8 @@ TEST_F(LoginWindowsTest, SignInOutcomes) {
     EXPECT_EQ(CLoginDlg::Current() == nullptr, c.closes);
     EXPECT_EQ(LoginsDone(), c.closes ? 1u : 0u);
     const bool requested = !c.userId.empty() && !c.password.empty();
-    EXPECT_EQ(service.http.RequestedUrls(service.Url(u"pcUserLogin.action")).size(), requested ? 1u : 0u);
+    EXPECT_EQ(service.http.RequestedUrls(service.Url(u"pcUserLogin.action")).size(),
+              requested ? 1u : 0u);
     if (!c.closes) {
       ASSERT_FALSE(FakeService::Lookup(c.shownKey).empty());
       EXPECT_EQ(TextToUtf8(ErrorText()), TextToUtf8(FakeService::Lookup(c.shownKey)));
@@ -209,7 +212,8 @@ TEST_F(LoginWindowsTest, KeyboardSignIn) {
   EXPECT_EQ(CLoginDlg::Current(), nullptr);
   EXPECT_EQ(LoginsDone(), 1u);
   ASSERT_EQ(service.http.RequestedUrls(service.Url(u"pcUserLogin.action")).size(), 1u);
-  EXPECT_NE(service.http.RequestedUrls(service.Url(u"pcUserLogin.action"))[0].find(u"um=viewer&pwd=secret&type=2"),
+  EXPECT_NE(service.http.RequestedUrls(service.Url(u"pcUserLogin.action"))[0].find(
+                u"um=viewer&pwd=secret&type=2"),
             Text::npos);
 }
 
@@ -220,7 +224,8 @@ TEST_F(LoginWindowsTest, KeyboardSignIn) {
 // still closes the login window.
 TEST_F(LoginWindowsTest, DeviceAuthorisationHandOver) {
   service.AnswerLogins(-6);
-  service.Answer(u"pcUserAuthLogin.action", "<r><status>1</status><frequency>60000</frequency></r>");
+  service.Answer(u"pcUserAuthLogin.action",
+                 "<r><status>1</status><frequency>60000</frequency></r>");
   ASSERT_NE(Open(), nullptr);
   bool authorised = false;
   std::function<void()> step = [&] {
@@ -246,7 +251,8 @@ TEST_F(LoginWindowsTest, DeviceAuthorisationHandOver) {
   EXPECT_EQ(CLoginDlg::Current(), nullptr);
   EXPECT_EQ(LoginsDone(), 1u);
   ASSERT_EQ(service.http.RequestedUrls(service.Url(u"pcUserAuthLogin.action")).size(), 1u);
-  EXPECT_NE(service.http.RequestedUrls(service.Url(u"pcUserAuthLogin.action"))[0].find(u"um=newdevice&pwd=pw6"),
+  EXPECT_NE(service.http.RequestedUrls(service.Url(u"pcUserAuthLogin.action"))[0].find(
+                u"um=newdevice&pwd=pw6"),
             Text::npos);
   EXPECT_EQ(UserInfo(), u"1<EOF>1<EOF>newdevice<EOF>pw6<EOF>");
 

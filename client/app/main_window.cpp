@@ -37,7 +37,9 @@ RECT ToRect(const UiRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 }  // namespace
 
 ZORVPlayerWnd::ZORVPlayerWnd(MainWindowServices services)
-    : CSkinnedWindow(kMainSkinFile, services.effects), services_(std::move(services)), tray_(*services_.effects.tray) {}
+    : CSkinnedWindow(kMainSkinFile, services.effects),
+      services_(std::move(services)),
+      tray_(*services_.effects.tray) {}
 
 ZORVPlayerWnd::~ZORVPlayerWnd() {
   tray_.Delete();
@@ -91,8 +93,9 @@ void ZORVPlayerWnd::StartChannelColumn() {
   // The host exists from here on (the column plays through it); its control
   // is made last, in StartPlayer.
   if (!player_) player_ = MakePlayerHost();
-  ChannelColumnServices columnServices{services_.catalog, services_.session, player_.get(), &tray_, reporter_,
-                                       &ExpiryWarnings::Instance(), services_.effects, nullptr};
+  ChannelColumnServices columnServices{
+      services_.catalog, services_.session,           player_.get(),     &tray_,
+      reporter_,         &ExpiryWarnings::Instance(), services_.effects, nullptr};
   column_ = std::make_unique<ChannelColumn>(PaintManager(), *this, columnServices);
   column_->ShowChannelList();
 }
@@ -136,9 +139,11 @@ void ZORVPlayerWnd::FinishCreation() {
     const char16_t* file;
     const char16_t* background;
   };
-  for (LoadingPicture p : {LoadingPicture{&gifGuideList_, u"frame_channel_notice_load.gif", u"noticeloadgifbk"},
-                           LoadingPicture{&gifTvList_, u"frame_channel_list_load.gif", u"listloadgifbk"}}) {
-    p.picture->Create(m_hWnd, RECT{0, 0, 19, 20}, kPictureControlId, WS_CHILD | WS_VISIBLE | SS_CENTER);
+  for (LoadingPicture p :
+       {LoadingPicture{&gifGuideList_, u"frame_channel_notice_load.gif", u"noticeloadgifbk"},
+        LoadingPicture{&gifTvList_, u"frame_channel_list_load.gif", u"listloadgifbk"}}) {
+    p.picture->Create(m_hWnd, RECT{0, 0, 19, 20}, kPictureControlId,
+                      WS_CHILD | WS_VISIBLE | SS_CENTER);
     if (p.picture->Load(CControlManagerUI::ResolveResource(p.file))) {
       p.picture->Draw();
       p.picture->Show(false);
@@ -151,7 +156,8 @@ void ZORVPlayerWnd::FinishCreation() {
 
 void ZORVPlayerWnd::AddTrayIcon(const char16_t* tooltipKey) {
   HICON icon = ::LoadIconW(CPaintManagerUI::GetInstance(), MAKEINTRESOURCEW(kAppIconId));
-  tray_.Add(reinterpret_cast<NativeWindow>(m_hWnd), Lookup(tooltipKey), reinterpret_cast<std::uintptr_t>(icon));
+  tray_.Add(reinterpret_cast<NativeWindow>(m_hWnd), Lookup(tooltipKey),
+            reinterpret_cast<std::uintptr_t>(icon));
 }
 
 void ZORVPlayerWnd::NavigateSideView() {
@@ -221,7 +227,8 @@ void ZORVPlayerWnd::EnterNormalMode() {
                   {u"cutbtn", u"hidebtn", u"infolayout"}, {u"normalbtn", u"showbtn"});
 }
 
-void ZORVPlayerWnd::ApplyModeChange(const ModeChange& change, std::initializer_list<const char16_t*> shown,
+void ZORVPlayerWnd::ApplyModeChange(const ModeChange& change,
+                                    std::initializer_list<const char16_t*> shown,
                                     std::initializer_list<const char16_t*> hidden) {
   if (!change.changed) return;
   ShowButtons(shown, hidden);
@@ -241,11 +248,13 @@ void ZORVPlayerWnd::ApplyRestored() {
   ShowButtons({u"maxbtn"}, {u"resbtn"});
   UiSize size;
   if (SizeAfterRestore(sizes_, layout_, size))
-    ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.cx, size.cy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void ZORVPlayerWnd::SetStayOnTop(bool onTop) {
-  ::SetWindowPos(m_hWnd, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  ::SetWindowPos(m_hWnd, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE);
   if (onTop)
     ShowButtons({u"notopbtn"}, {u"topbtn"});
   else
@@ -275,65 +284,39 @@ void ZORVPlayerWnd::Notify(TNotifyUI& msg) {
     case MainCommand::PageDown:
       if (column_) column_->Notify(msg);
       return;
-    default:
-      Execute(command, msg.pSender);
+    default: Execute(command, msg.pSender);
   }
 }
 
 void ZORVPlayerWnd::Execute(MainCommand command, CControlUI*) {
   switch (command) {
-    case MainCommand::Close:
-      PostMessage(WM_CLOSE, 1);
-      return;
+    case MainCommand::Close: PostMessage(WM_CLOSE, 1); return;
     case MainCommand::Maximise:
       SaveClientSize(sizes_, ClientSize());
       SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
       return;
-    case MainCommand::Restore:
-      SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
-      return;
-    case MainCommand::Minimise:
-      SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
-      return;
-    case MainCommand::CompactMode:
-      EnterCompactMode();
-      return;
-    case MainCommand::NormalMode:
-      EnterNormalMode();
-      return;
-    case MainCommand::StayOnTop:
-      SetStayOnTop(true);
-      return;
-    case MainCommand::StopStayingOnTop:
-      SetStayOnTop(false);
-      return;
-    case MainCommand::OpenApps:
-      OpenRecommendationWindow();
-      return;
-    case MainCommand::OpenHomePage:
-      OpenHomePage();
-      return;
+    case MainCommand::Restore: SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0); return;
+    case MainCommand::Minimise: SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); return;
+    case MainCommand::CompactMode: EnterCompactMode(); return;
+    case MainCommand::NormalMode: EnterNormalMode(); return;
+    case MainCommand::StayOnTop: SetStayOnTop(true); return;
+    case MainCommand::StopStayingOnTop: SetStayOnTop(false); return;
+    case MainCommand::OpenApps: OpenRecommendationWindow(); return;
+    case MainCommand::OpenHomePage: OpenHomePage(); return;
     case MainCommand::QueryUser:
       if (!services_.session->IsSignedIn()) OpenLoginWindow();
       if (services_.session->IsSignedIn()) OpenUserChannelPanel();
       return;
-    case MainCommand::FeedbackMail:
-      OpenFeedbackMail();
-      return;
-    case MainCommand::StartUpdater:
-      StartUpdater(false);
-      return;
-    case MainCommand::OpenLogin:
-      OpenLoginWindow();
-      return;
-    case MainCommand::Logout:
-      Logout();
-      return;
+    case MainCommand::FeedbackMail: OpenFeedbackMail(); return;
+    case MainCommand::StartUpdater: StartUpdater(false); return;
+    case MainCommand::OpenLogin: OpenLoginWindow(); return;
+    case MainCommand::Logout: Logout(); return;
     case MainCommand::OpenRegisterPage:
       OpenServicePage(services_.effects, RegisterPage(*services_.settings), Window());
       return;
     case MainCommand::OpenPasswordPage:
-      OpenServicePage(services_.effects, AccountPage(*services_.session, *services_.settings), Window());
+      OpenServicePage(services_.effects, AccountPage(*services_.session, *services_.settings),
+                      Window());
       return;
     case MainCommand::RetryGuideLoad:
     case MainCommand::GuideNowPlaying:
@@ -341,11 +324,8 @@ void ZORVPlayerWnd::Execute(MainCommand command, CControlUI*) {
     case MainCommand::GuideDay1:
     case MainCommand::GuideDay2:
     case MainCommand::GuideDay3:
-    case MainCommand::ShowChannelGuide:
-      OnGuideCommand(command);
-      return;
-    default:
-      return;
+    case MainCommand::ShowChannelGuide: OnGuideCommand(command); return;
+    default: return;
   }
 }
 
@@ -359,8 +339,7 @@ void ZORVPlayerWnd::StartUpdater(bool forced) {
       closingForUpgrade_ = true;
       PostMessage(WM_CLOSE, 1);
       return;
-    case UpdaterStart::StartFailed:
-      return;
+    case UpdaterStart::StartFailed: return;
     case UpdaterStart::Missing:
       ShowMessage(Lookup(u"WND_BUT_NOUPGRADE"));
       if (forced) PostMessage(WM_CLOSE, 1);
@@ -373,11 +352,13 @@ void ZORVPlayerWnd::OpenHomePage() {
 }
 
 void ZORVPlayerWnd::OpenRenewalPage() {
-  kavrel::OpenRenewalPage({services_.effects, services_.settings, services_.programFolder, Window()});
+  kavrel::OpenRenewalPage(
+      {services_.effects, services_.settings, services_.programFolder, Window()});
 }
 
 void ZORVPlayerWnd::OpenFeedbackMail() {
-  kavrel::OpenFeedbackMail({services_.effects, services_.settings, services_.programFolder, Window()});
+  kavrel::OpenFeedbackMail(
+      {services_.effects, services_.settings, services_.programFolder, Window()});
 }
 
 void ZORVPlayerWnd::Logout() {
@@ -386,7 +367,9 @@ void ZORVPlayerWnd::Logout() {
 
 // --- what only the window does for the channel column ---------------------------
 
-void ZORVPlayerWnd::StartTimer(unsigned id, unsigned periodMs) { ::SetTimer(m_hWnd, id, periodMs, nullptr); }
+void ZORVPlayerWnd::StartTimer(unsigned id, unsigned periodMs) {
+  ::SetTimer(m_hWnd, id, periodMs, nullptr);
+}
 
 void ZORVPlayerWnd::StopTimer(unsigned id) { ::KillTimer(m_hWnd, id); }
 
@@ -395,7 +378,8 @@ void ZORVPlayerWnd::MoveListLoadingPicture(const UiRect& rect) { gifTvList_.Move
 void ZORVPlayerWnd::ShowListLoadingPicture(bool show) { gifTvList_.Show(show); }
 
 void ZORVPlayerWnd::OpenLoginWindow() {
-  LoginContext context{services_.session, services_.settings, m_hWnd, target_.get(), services_.effects};
+  LoginContext context{services_.session, services_.settings, m_hWnd, target_.get(),
+                       services_.effects};
   // A login window that cannot be made ends the client.
   if (!kavrel::OpenLoginWindow(context)) PostMessage(WM_CLOSE, 1);
 }
@@ -423,19 +407,14 @@ void ZORVPlayerWnd::ShowAdvertisement(const Text&, const Text&) {}
 void ZORVPlayerWnd::OnTrayNotify(WPARAM wParam, LPARAM lParam) {
   if (wParam != kTrayIconId) return;
   switch (static_cast<UINT>(lParam)) {
-    case WM_RBUTTONUP:
-      OpenTrayMenu();
-      return;
-    case WM_LBUTTONDOWN:
-      BringToFront();
-      return;
+    case WM_RBUTTONUP: OpenTrayMenu(); return;
+    case WM_LBUTTONDOWN: BringToFront(); return;
     case kBalloonUserClick:
       if (tray_.BalloonClickMessage() != kNoBalloonMessage)
         SendMessage(static_cast<UINT>(tray_.BalloonClickMessage()), tray_.BalloonClickWParam(),
                     tray_.BalloonClickLParam());
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -461,33 +440,15 @@ void ZORVPlayerWnd::OnCatalogueReady() {
 bool ZORVPlayerWnd::OnAppMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   result = 0;
   switch (msg) {
-    case WM_TRAY_NOTIFY:
-      OnTrayNotify(wParam, lParam);
-      return true;
-    case WM_APP_CLOSE:
-      PostMessage(WM_CLOSE, 1);
-      return true;
-    case WM_START_UPDATER:
-      StartUpdater(wParam == 1);
-      return true;
-    case WM_SHOW_MAIN:
-      BringToFront();
-      return true;
-    case WM_SHOW_ABOUT:
-      OpenAboutWindow();
-      return true;
-    case WM_SHOW_APPS:
-      OpenRecommendationWindow();
-      return true;
-    case WM_OPEN_HOMEPAGE:
-      OpenHomePage();
-      return true;
-    case WM_UPGRADE_BALLOON_CLICK:
-      SendMessage(WM_START_UPDATER, 0, 0);
-      return true;
-    case WM_UPGRADE_RESULT:
-      OnUpgradeResult(lParam);
-      return true;
+    case WM_TRAY_NOTIFY: OnTrayNotify(wParam, lParam); return true;
+    case WM_APP_CLOSE: PostMessage(WM_CLOSE, 1); return true;
+    case WM_START_UPDATER: StartUpdater(wParam == 1); return true;
+    case WM_SHOW_MAIN: BringToFront(); return true;
+    case WM_SHOW_ABOUT: OpenAboutWindow(); return true;
+    case WM_SHOW_APPS: OpenRecommendationWindow(); return true;
+    case WM_OPEN_HOMEPAGE: OpenHomePage(); return true;
+    case WM_UPGRADE_BALLOON_CLICK: SendMessage(WM_START_UPDATER, 0, 0); return true;
+    case WM_UPGRADE_RESULT: OnUpgradeResult(lParam); return true;
     case WM_AD_READY:
       if (wParam == 0) {
         NavigateSideView();
@@ -505,22 +466,12 @@ bool ZORVPlayerWnd::OnAppMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
     case WM_GUIDE_PLAYLIST_READY:
     case WM_GUIDE_DAY1_READY:
     case WM_GUIDE_DAY2_READY:
-    case WM_GUIDE_DAY3_READY:
-      OnGuideMessage(msg, wParam);
-      return true;
-    case WM_CATALOGUE_READY:
-      OnCatalogueReady();
-      return true;
-    case WM_CHANNEL_PANEL_REFRESH:
-      return true;  // the user channel panel shows its data itself
-    case WM_OPEN_RENEW_PAGE:
-      OpenRenewalPage();
-      return true;
-    case WM_RELOGIN:
-      RepeatLogin();
-      return true;
-    default:
-      break;
+    case WM_GUIDE_DAY3_READY: OnGuideMessage(msg, wParam); return true;
+    case WM_CATALOGUE_READY: OnCatalogueReady(); return true;
+    case WM_CHANNEL_PANEL_REFRESH: return true;  // the user channel panel shows its data itself
+    case WM_OPEN_RENEW_PAGE: OpenRenewalPage(); return true;
+    case WM_RELOGIN: RepeatLogin(); return true;
+    default: break;
   }
   if (taskbarCreated_ && msg == taskbarCreated_) {
     tray_.Delete();
@@ -538,7 +489,8 @@ bool ZORVPlayerWnd::OnSystemCommand(WPARAM wParam, LPARAM lParam, LRESULT& resul
     return true;
   }
   if (command == SC_SCREENSAVE || command == SC_MONITORPOWER) {
-    if (SwallowSystemCommand(command, [this] { return player_ ? player_->QueryState(kPlayerStateBusy) : 0; }))
+    if (SwallowSystemCommand(
+            command, [this] { return player_ ? player_->QueryState(kPlayerStateBusy) : 0; }))
       return true;
     return false;
   }
@@ -556,12 +508,8 @@ bool ZORVPlayerWnd::OnSystemCommand(WPARAM wParam, LPARAM lParam, LRESULT& resul
 
 bool ZORVPlayerWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (msg) {
-    case WM_DESTROY:
-      ::PostQuitMessage(0);
-      return false;
-    case WM_CLOSE:
-      CloseInOrder();
-      return false;  // the default processing destroys the window
+    case WM_DESTROY: ::PostQuitMessage(0); return false;
+    case WM_CLOSE: CloseInOrder(); return false;  // the default processing destroys the window
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
       MONITORINFO monitor{};
@@ -577,11 +525,9 @@ bool ZORVPlayerWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& r
     case WM_NCLBUTTONDBLCLK:
       if (!IsMaximised()) SaveClientSize(sizes_, ClientSize());
       return false;
-    case WM_SYSCOMMAND:
-      return OnSystemCommand(wParam, lParam, result);
+    case WM_SYSCOMMAND: return OnSystemCommand(wParam, lParam, result);
     case WM_KEYDOWN:
-    case WM_CHAR:
-      return column_ && column_->OnKeyMessage(msg, wParam);
+    case WM_CHAR: return column_ && column_->OnKeyMessage(msg, wParam);
     case WM_TIMER:
       if (wParam == TIMER_LIST_LOAD) {
         if (column_) column_->OnListLoadTimer();
@@ -596,10 +542,10 @@ bool ZORVPlayerWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& r
         return true;
       }
       return false;
-    default:
-      break;
+    default: break;
   }
-  if (msg >= WM_USER || (taskbarCreated_ && msg == taskbarCreated_)) return OnAppMessage(msg, wParam, lParam, result);
+  if (msg >= WM_USER || (taskbarCreated_ && msg == taskbarCreated_))
+    return OnAppMessage(msg, wParam, lParam, result);
   return false;
 }
 

@@ -169,7 +169,8 @@ class ZORVPlayerWnd : public CSkinnedWindow, public ChannelColumnWindow {
   void NavigateSideView();
   void ApplyMaximised();
   void ApplyRestored();
-  void ShowButtons(std::initializer_list<const char16_t*> shown, std::initializer_list<const char16_t*> hidden);
+  void ShowButtons(std::initializer_list<const char16_t*> shown,
+                   std::initializer_list<const char16_t*> hidden);
   void ApplyModeChange(const ModeChange& change, std::initializer_list<const char16_t*> shown,
                        std::initializer_list<const char16_t*> hidden);
   UiSize WindowSize() const;

@@ -1,7 +1,7 @@
 #include "client/app/startup.h"
 
-#include <commctrl.h>
 #include <ole2.h>
+#include <commctrl.h>
 
 #include "client/app/main_window.h"
 #include "client/foundation/settings_file.h"
@@ -33,13 +33,9 @@ bool SettleInterruptedUpdate(const Text& programFolder) {
 
 bool ClaimFirstInstance(const Effects& effects) {
   switch (effects.instances->Claim(kInstanceMarker)) {
-    case InstanceClaim::First:
-      return true;
-    case InstanceClaim::Failed:
-      ShowStartError(effects, u"APP_MUTEX_FAILED");
-      return false;
-    case InstanceClaim::AlreadyRunning:
-      break;
+    case InstanceClaim::First: return true;
+    case InstanceClaim::Failed: ShowStartError(effects, u"APP_MUTEX_FAILED"); return false;
+    case InstanceClaim::AlreadyRunning: break;
   }
   NativeWindow running = effects.instances->FindWindowWithProperty(kInstanceMarker);
   if (running != kNoWindow)

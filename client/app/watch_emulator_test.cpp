@@ -36,8 +36,8 @@ using emulator::EmulatorProcess;
 
 json Scenario() {
   auto channel = [](const std::string& id, const std::string& name, int isCharge) {
-    return json{{"id", id}, {"resId", "1"}, {"code", "code" + id}, {"name", name},
-                {"isCharge", isCharge}, {"stream", "rtmp://127.0.0.1/live/" + id}};
+    return json{{"id", id},     {"resId", "1"},         {"code", "code" + id},
+                {"name", name}, {"isCharge", isCharge}, {"stream", "rtmp://127.0.0.1/live/" + id}};
   };
   return {
       {"servers", {{{"name", "first"}, {"port", 0}}}},
@@ -65,7 +65,9 @@ class LoginOpeningWindow : public ChannelColumnWindow {
   void MoveListLoadingPicture(const UiRect&) override {}
   void ShowListLoadingPicture(bool) override {}
   void CloseUserChannelPanel() override {}
-  NativeWindow Window() const override { return reinterpret_cast<NativeWindow>(context_.ownerWindow); }
+  NativeWindow Window() const override {
+    return reinterpret_cast<NativeWindow>(context_.ownerWindow);
+  }
 
   int opened = 0;
   std::vector<unsigned> timers;
@@ -94,18 +96,19 @@ class WatchEmulatorTest : public ::testing::Test {
     session_->Reset(catalog_->currentServer(), catalog_->uuid());
 
     playerClass_ = std::make_unique<RecordingPlayerClass>(playerLog_);
-    mainWindow_ = ::CreateWindowExW(0, L"STATIC", L"main", WS_POPUP | WS_VISIBLE, 0, 0, 936, 600, nullptr,
-                                    nullptr, nullptr, nullptr);
+    mainWindow_ = ::CreateWindowExW(0, L"STATIC", L"main", WS_POPUP | WS_VISIBLE, 0, 0, 936, 600,
+                                    nullptr, nullptr, nullptr, nullptr);
     player_ = std::make_unique<PlayerHost>(*session_, *catalog_, kRecordingPlayerClsid);
     player_->SetSleeper([](unsigned) {});
     player_->StartIn(mainWindow_);
 
     ASSERT_TRUE(LoadMainSkin(pm_));
 
-    loginContext_ = LoginContext{session_.get(), settings_.get(), mainWindow_, &owner_, fakes_.AsEffects()};
+    loginContext_ =
+        LoginContext{session_.get(), settings_.get(), mainWindow_, &owner_, fakes_.AsEffects()};
     window_ = std::make_unique<LoginOpeningWindow>(loginContext_);
-    ChannelColumnServices services{catalog_.get(), session_.get(), player_.get(), &tray_, nullptr, &warnings_,
-                                   fakes_.AsEffects(), nullptr};
+    ChannelColumnServices services{catalog_.get(), session_.get(), player_.get(),      &tray_,
+                                   nullptr,        &warnings_,     fakes_.AsEffects(), nullptr};
     column_ = std::make_unique<ChannelColumn>(pm_, *window_, services);
     sink_.column = column_.get();
     pm_.AddNotifier(&sink_);

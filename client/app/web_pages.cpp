@@ -23,9 +23,7 @@ void OpenWebPage(Shell& shell, const Text& address, NativeWindow owner) {
 
 void OpenServicePage(const Effects& effects, const WebPage& page, NativeWindow owner) {
   switch (page.status) {
-    case WebPageStatus::kOpen:
-      OpenWebPage(*effects.shell, page.address, owner);
-      return;
+    case WebPageStatus::kOpen: OpenWebPage(*effects.shell, page.address, owner); return;
     case WebPageStatus::kNoBaseAddress: {
       MessageBoxRequest request;
       request.text = TextTable::Instance().Lookup(kNoPageTextKey);
@@ -34,8 +32,7 @@ void OpenServicePage(const Effects& effects, const WebPage& page, NativeWindow o
       effects.messageBoxes->Show(request);
       return;
     }
-    case WebPageStatus::kNothing:
-      return;
+    case WebPageStatus::kNothing: return;
   }
 }
 

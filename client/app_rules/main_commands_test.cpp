@@ -1,8 +1,8 @@
 // The main window's notification table row by row, and the screen-saver
 // rule with a player answering 0 and 1.
-#include <gtest/gtest.h>
-
 #include "client/app_rules/main_commands.h"
+
+#include <gtest/gtest.h>
 
 namespace kavrel {
 namespace {
@@ -57,7 +57,8 @@ TEST(MainCommandsTest, EveryRowOfTheTable) {
       {u"textchanged", u"channeltype", MainCommand::None},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CommandForNotification(c.type, c.name), c.command) << TextToUtf8(c.type) << " " << TextToUtf8(c.name);
+    EXPECT_EQ(CommandForNotification(c.type, c.name), c.command)
+        << TextToUtf8(c.type) << " " << TextToUtf8(c.name);
 }
 
 TEST(MainCommandsTest, TheScreenSaverWaitsOnlyWhileThePlayerIsBusy) {
@@ -72,11 +73,13 @@ TEST(MainCommandsTest, TheScreenSaverWaitsOnlyWhileThePlayerIsBusy) {
                  Case{kMonitorPowerCommand, true, true}, Case{kMonitorPowerCommand, false, false},
                  Case{kMonitorPowerCommand | 0x2, true, true},  // low bits are the system's own
                  Case{0xF030 /* maximise */, true, false}, Case{0xF060 /* close */, true, false}}) {
-    EXPECT_EQ(SwallowSystemCommand(c.command, c.playerBusy ? std::function<std::int32_t()>(busy) : idle),
-              c.swallowed)
+    EXPECT_EQ(
+        SwallowSystemCommand(c.command, c.playerBusy ? std::function<std::int32_t()>(busy) : idle),
+        c.swallowed)
         << std::hex << c.command;
   }
-  EXPECT_FALSE(SwallowSystemCommand(kScreenSaveCommand, nullptr)) << "no player: nothing to protect";
+  EXPECT_FALSE(SwallowSystemCommand(kScreenSaveCommand, nullptr))
+      << "no player: nothing to protect";
 }
 
 }  // namespace

@@ -9,14 +9,15 @@ UiRect MainLayout::Of(TextView name) const {
 }
 
 MainLayout ComputeMainLayout(const LayoutConstants& k, int W, int H) {
-  const int top = k.CaptionHeight;                                // 25: below the caption strip
-  const int V = W - k.PanelWidth - k.BorderWidth - k.SplitterWidth;  // left edge of the splitter strip
-  const int F = V + 6;                                            // left edge of the side panel
+  const int top = k.CaptionHeight;  // 25: below the caption strip
+  const int V =
+      W - k.PanelWidth - k.BorderWidth - k.SplitterWidth;  // left edge of the splitter strip
+  const int F = V + 6;                                     // left edge of the side panel
   const int X2 = W - k.BorderWidth;
-  const int Y2 = H - k.BorderWidth - k.AdViewHeight;              // top of the side web view
-  const int L = F + k.ChannelListWidth + 2 * k.ListMargin;        // right edge of the channel column
-  const int G = L + 1;                                            // left edge of the guide
-  const int M = (H - k.BorderWidth) / 2;                          // middle of the splitter strip
+  const int Y2 = H - k.BorderWidth - k.AdViewHeight;        // top of the side web view
+  const int L = F + k.ChannelListWidth + 2 * k.ListMargin;  // right edge of the channel column
+  const int G = L + 1;                                      // left edge of the guide
+  const int M = (H - k.BorderWidth) / 2;                    // middle of the splitter strip
   const int bottom = H - k.BorderWidth;
 
   MainLayout layout;

@@ -2,7 +2,8 @@
 
 namespace kavrel {
 
-ModeChange EnterCompactMode(SizeModeState& s, LayoutConstants& k, bool maximised, UiSize windowSize) {
+ModeChange EnterCompactMode(SizeModeState& s, LayoutConstants& k, bool maximised,
+                            UiSize windowSize) {
   ModeChange change;
   // Hiding a hidden panel again would raise the minimum width to the full
   // one while the window stays narrow.
@@ -18,7 +19,8 @@ ModeChange EnterCompactMode(SizeModeState& s, LayoutConstants& k, bool maximised
   return change;
 }
 
-ModeChange EnterNormalMode(SizeModeState& s, LayoutConstants& k, bool maximised, UiSize windowSize) {
+ModeChange EnterNormalMode(SizeModeState& s, LayoutConstants& k, bool maximised,
+                           UiSize windowSize) {
   ModeChange change;
   // Showing a shown panel again would widen the window once more.
   if (s.PanelShown) return change;

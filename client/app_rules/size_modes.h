@@ -26,7 +26,8 @@ struct ModeChange {
 
 // Compact mode: the panel hidden, its width given up by the window unless it
 // is maximised; `k.PanelWidth` becomes 0.
-ModeChange EnterCompactMode(SizeModeState& s, LayoutConstants& k, bool maximised, UiSize windowSize);
+ModeChange EnterCompactMode(SizeModeState& s, LayoutConstants& k, bool maximised,
+                            UiSize windowSize);
 // Normal mode: the panel shown again at its full width, the window widened
 // by it unless maximised.
 ModeChange EnterNormalMode(SizeModeState& s, LayoutConstants& k, bool maximised, UiSize windowSize);

@@ -1,8 +1,8 @@
 // Compact and normal mode, and the size a restore gives back when the mode
 // changed while the window was maximised.
-#include <gtest/gtest.h>
-
 #include "client/app_rules/size_modes.h"
+
+#include <gtest/gtest.h>
 
 namespace kavrel {
 namespace {

@@ -28,7 +28,8 @@ class TrayIconRecord {
   // Shows a balloon (information icon, 10 s) with the title and text cut to
   // their buffers; a click on it sends `clickMessage` with `clickWParam`.
   // Replaces the previous balloon's click.
-  void ShowBalloon(const Text& title, const Text& text, int clickMessage, std::uintptr_t clickWParam);
+  void ShowBalloon(const Text& title, const Text& text, int clickMessage,
+                   std::uintptr_t clickWParam);
 
   bool Shown() const { return shown_; }
   const TrayIconFields& Fields() const { return fields_; }

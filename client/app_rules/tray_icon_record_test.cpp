@@ -1,8 +1,9 @@
 // The tray record: what reaches the system when the icon is added, deleted
 // and a balloon is shown, and the tooltip limit.
+#include "client/app_rules/tray_icon_record.h"
+
 #include <gtest/gtest.h>
 
-#include "client/app_rules/tray_icon_record.h"
 #include "client/messages/client_messages.h"
 #include "common/platform/testing/fake_effects.h"
 

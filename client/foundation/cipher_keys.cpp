@@ -31,7 +31,8 @@ constexpr CipherKey Masked(const char* hex) {
   return k;
 }
 
-static_assert(IsKeyText(KAVREL_SETTINGS_KEY_HEX), "KAVREL_SETTINGS_KEY needs 32 hexadecimal digits");
+static_assert(IsKeyText(KAVREL_SETTINGS_KEY_HEX),
+              "KAVREL_SETTINGS_KEY needs 32 hexadecimal digits");
 static_assert(IsKeyText(KAVREL_STREAM_KEY_HEX), "KAVREL_STREAM_KEY needs 32 hexadecimal digits");
 
 constexpr CipherKey kSettingsMasked = Masked(KAVREL_SETTINGS_KEY_HEX);

@@ -54,7 +54,8 @@ TEST(CipherOpenSslTest, AesBlocksMatch) {
     uint8_t ours[16], back[16];
     const Aes128 aes(U(key));
     aes.EncryptBlock(U(block), ours);
-    ASSERT_EQ(std::string(reinterpret_cast<char*>(ours), 16), std::string(reinterpret_cast<char*>(expected), 16));
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(ours), 16),
+              std::string(reinterpret_cast<char*>(expected), 16));
     aes.DecryptBlock(ours, back);
     ASSERT_EQ(std::string(reinterpret_cast<char*>(back), 16), block);
   }
@@ -104,7 +105,8 @@ TEST(CipherOpenSslTest, DesOnReversedBitsMatches) {
     DES_ecb_encrypt(&in, &out, &schedule, DES_ENCRYPT);
     uint8_t ours[8];
     Des(U(key)).EncryptBlock(U(block), ours);
-    ASSERT_EQ(std::string(reinterpret_cast<char*>(ours), 8), Reversed(std::string(reinterpret_cast<char*>(out), 8)));
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(ours), 8),
+              Reversed(std::string(reinterpret_cast<char*>(out), 8)));
   }
 }
 

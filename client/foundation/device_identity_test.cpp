@@ -17,8 +17,12 @@ TEST(DeviceIdentityTest, ChoosesAndFormats) {
     Text expected;
   } cases[] = {
       {"one adapter", {{u"Ethernet", kMac}}, u"00-1A-2B-3C-4D-5E"},
-      {"virtual first", {{u"VWware Virtual Ethernet", kOther}, {u"Ethernet", kMac}}, u"00-1A-2B-3C-4D-5E"},
-      {"case-sensitive test", {{u"vwware adapter", kMac}, {u"VWWARE adapter", kOther}}, u"00-1A-2B-3C-4D-5E"},
+      {"virtual first",
+       {{u"VWware Virtual Ethernet", kOther}, {u"Ethernet", kMac}},
+       u"00-1A-2B-3C-4D-5E"},
+      {"case-sensitive test",
+       {{u"vwware adapter", kMac}, {u"VWWARE adapter", kOther}},
+       u"00-1A-2B-3C-4D-5E"},
       {"single virtual one kept", {{u"VWware Virtual Ethernet", kOther}}, u"A0-B1-C2-D3-E4-F5"},
       {"every one virtual", {{u"VWware 1", kMac}, {u"xVWware 2", kOther}}, u""},
       {"no adapter", {}, u""},
@@ -30,7 +34,8 @@ TEST(DeviceIdentityTest, ChoosesAndFormats) {
 
 TEST(DeviceIdentityTest, MachineGivesWellFormedTextOrEmpty) {
   const std::string mac = TextToUtf8(MacAddressText());
-  EXPECT_TRUE(mac.empty() || std::regex_match(mac, std::regex("([0-9A-F]{2}-){0,7}[0-9A-F]{2}"))) << mac;
+  EXPECT_TRUE(mac.empty() || std::regex_match(mac, std::regex("([0-9A-F]{2}-){0,7}[0-9A-F]{2}")))
+      << mac;
 }
 
 }  // namespace

@@ -34,7 +34,11 @@ int SettingsFile::WriteValue(const Text& key, const Text& value, ValueCoding cod
   return SetProfileText(path, kSettingsSection, key, enciphered) ? 1 : 0;
 }
 
-Text SettingsFile::Encipher(const Text& text) const { return SettingsCipher::Instance().Encipher(text); }
-Text SettingsFile::Decipher(const Text& text) const { return SettingsCipher::Instance().Decipher(text); }
+Text SettingsFile::Encipher(const Text& text) const {
+  return SettingsCipher::Instance().Encipher(text);
+}
+Text SettingsFile::Decipher(const Text& text) const {
+  return SettingsCipher::Instance().Decipher(text);
+}
 
 }  // namespace kavrel

@@ -32,7 +32,8 @@ TEST(StreamCipherTest, DesNumbersBitsLeastSignificantFirst) {
   des.EncryptBlock(plain, out);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(Reverse(out[i]), stdCipher[i]) << i;
   des.DecryptBlock(out, back);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(back), 8), std::string(reinterpret_cast<char*>(plain), 8));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(back), 8),
+            std::string(reinterpret_cast<char*>(plain), 8));
 }
 
 TEST(StreamCipherTest, AddressesRoundTrip) {

@@ -35,6 +35,7 @@ bool HttpGetText(const Text& url, Text& answer, Text& error,
 // knows the one the service writes in); line breaks are kept.
 bool HttpGetRaw(const Text& url, Text& answer, Text& error,
                 std::uint32_t connectTimeoutMs = kServiceConnectTimeoutMs,
-                std::uint32_t connectRetries = kServiceConnectRetries, unsigned codePage = kCodePageAnsi);
+                std::uint32_t connectRetries = kServiceConnectRetries,
+                unsigned codePage = kCodePageAnsi);
 
 }  // namespace kavrel

@@ -59,7 +59,8 @@ SignInResult LoginForm::SignIn(int tab, const Text& userId, const Text& password
   Text error;
   const int status = tab == kAppTab ? session_.LoginApp(userId, password, error)
                                     : session_.LoginStore(userId, password, error);
-  if (status == kLoginOk) return Done(tab == kAppTab ? kAppTab : kStoreTab, saveCredentials_, userId, password);
+  if (status == kLoginOk)
+    return Done(tab == kAppTab ? kAppTab : kStoreTab, saveCredentials_, userId, password);
   if (status == kLoginNeedsDeviceAuth && tab != kAppTab)
     return {SignInOutcome::kNeedsDeviceAuth, Text()};
   return {SignInOutcome::kShowError, error};

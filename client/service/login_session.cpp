@@ -35,26 +35,16 @@ std::int64_t SystemUtcSeconds() { return static_cast<std::int64_t>(std::time(nul
 
 const char16_t* LoginStatusKey(int status) {
   switch (status) {
-    case kLoginNoAnswer:
-      return u"LOGIN_NETWORK_ERROR";
-    case kLoginBadParameters:
-      return u"LOGIN_INVALIDPARAM";
-    case kLoginNeedsDeviceAuth:
-      return u"LOGIN_NEED_AUTH";
-    case kLoginRenewUuid:
-      return u"LOGIN_UUID_NEEDUPDATE";
-    case kLoginBlacklisted:
-      return u"LOGIN_USER_BLACKLIST";
-    case kLoginAuthFailed:
-      return u"LOGIN_AUTH_FAIL";
-    case kLoginElsewhere:
-      return u"LOGIN_REPEAT";
-    case kLoginWrongPassword:
-      return u"LOGIN_PSW_ERROR";
-    case kLoginOk:
-      return u"LOGIN_OK";
-    default:
-      return u"LOGIN_SERVICE_ERROR";  // kLoginServiceError, and statuses never sent
+    case kLoginNoAnswer: return u"LOGIN_NETWORK_ERROR";
+    case kLoginBadParameters: return u"LOGIN_INVALIDPARAM";
+    case kLoginNeedsDeviceAuth: return u"LOGIN_NEED_AUTH";
+    case kLoginRenewUuid: return u"LOGIN_UUID_NEEDUPDATE";
+    case kLoginBlacklisted: return u"LOGIN_USER_BLACKLIST";
+    case kLoginAuthFailed: return u"LOGIN_AUTH_FAIL";
+    case kLoginElsewhere: return u"LOGIN_REPEAT";
+    case kLoginWrongPassword: return u"LOGIN_PSW_ERROR";
+    case kLoginOk: return u"LOGIN_OK";
+    default: return u"LOGIN_SERVICE_ERROR";  // kLoginServiceError, and statuses never sent
   }
 }
 
@@ -104,7 +94,9 @@ LoginSession& LoginSession::Instance() {
 LoginSession::LoginSession(ServiceCatalog& catalog, SettingsFile& settings, Text macText)
     : catalog_(catalog), settings_(settings), clock_(&SystemUtcSeconds), mac(std::move(macText)) {}
 
-Text LoginSession::LookupText(const char16_t* key) const { return TextTable::Instance().Lookup(key); }
+Text LoginSession::LookupText(const char16_t* key) const {
+  return TextTable::Instance().Lookup(key);
+}
 
 void LoginSession::Reset(const Text& newServer, const Text& newUuid) {
   server = newServer;
@@ -129,7 +121,8 @@ int LoginSession::LoginStore(const Text& user, const Text& pass, Text& error) {
   }
   status = kLoginNoAnswer;
   const Text loginCode = settings_.ReadValue(kLoginCodeKey, ValueCoding::Enciphered);
-  const Text url = FormatText(endpoint::kUserLogin, server, user, pass, kTypeStore, uuid, mac, loginCode);
+  const Text url =
+      FormatText(endpoint::kUserLogin, server, user, pass, kTypeStore, uuid, mac, loginCode);
   return Login(url, kTypeStore, user, pass, error);
 }
 
@@ -140,7 +133,8 @@ int LoginSession::LoginApp(const Text& user, const Text& pass, Text& error) {
   }
   status = kLoginNoAnswer;
   const Text loginCode = settings_.ReadValue(kLoginCodeKey, ValueCoding::Enciphered);
-  const Text url = FormatText(endpoint::kUserLogin, server, user, pass, kTypeApp, uuid, mac, loginCode);
+  const Text url =
+      FormatText(endpoint::kUserLogin, server, user, pass, kTypeApp, uuid, mac, loginCode);
   return Login(url, kTypeApp, user, pass, error);
 }
 
@@ -247,15 +241,9 @@ bool LoginSession::Logout(Text& error) {
       password.clear();
       settings_.WriteValue(kLoginCodeKey, Text(), ValueCoding::Plain);
       return true;
-    case kLogoutFailed:
-      error = LookupText(u"LOGIN_NETWORK_ERROR");
-      return false;
-    case kLogoutBadParameters:
-      error = LookupText(u"LOGIN_ARGUMENT_ERROR");
-      return false;
-    default:
-      error = LookupText(u"LOGIN_NEED");
-      return false;
+    case kLogoutFailed: error = LookupText(u"LOGIN_NETWORK_ERROR"); return false;
+    case kLogoutBadParameters: error = LookupText(u"LOGIN_ARGUMENT_ERROR"); return false;
+    default: error = LookupText(u"LOGIN_NEED"); return false;
   }
 }
 

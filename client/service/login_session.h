@@ -76,7 +76,9 @@ class LoginSession {
   // login, and who else must learn the new uuid and server then (the
   // programme guide). Either may be left unset.
   void SetNotifyWindow(MessageTarget* window) { notifyWindow_ = window; }
-  void SetRenewalListener(std::function<void()> listener) { renewalListener_ = std::move(listener); }
+  void SetRenewalListener(std::function<void()> listener) {
+    renewalListener_ = std::move(listener);
+  }
   // The UTC clock of the cookie expiry, seconds since 1970. For tests.
   void SetClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
 

@@ -107,7 +107,7 @@ TEST_F(LoginSessionTest, AppAndAuthorisedLoginsUseTheirRequests) {
   Text error;
   EXPECT_EQ(session.LoginApp(u"u", u"p", error), 1);
   EXPECT_EQ(session.LoginType(), u"1");
-  EXPECT_EQ(session.Frequency(), 0);       // absent: as it was
+  EXPECT_EQ(session.Frequency(), 0);         // absent: as it was
   EXPECT_TRUE(http.CookieWrites().empty());  // an empty appCode sets no cookie
   EXPECT_NE(http.RequestedUrls().at(0).find(u"&type=1&"), Text::npos);
 
@@ -261,8 +261,9 @@ TEST_F(LoginSessionTest, PulseReadsStatusAndTime) {
   EXPECT_EQ(session.Pulse(error), 0);
   EXPECT_EQ(session.PulseTime(), u"3600000");
   EXPECT_TRUE(error.empty());
-  EXPECT_EQ(http.RequestedUrls(),
-            (std::vector<Text>{u"http://a/pcPluse.action?terminal=2&uuid=U1&tvcode=T5&classifycode=c1"}));
+  EXPECT_EQ(
+      http.RequestedUrls(),
+      (std::vector<Text>{u"http://a/pcPluse.action?terminal=2&uuid=U1&tvcode=T5&classifycode=c1"}));
 
   http.Forget(u"http://a/pcPluse.action");
   http.Answer(u"http://a/pcPluse.action", "<pulse><status>1</status></pulse>");

@@ -38,8 +38,8 @@ FeeAnswer ReadFeeAnswer(const Text& answer) {
 }
 
 Text FeeCheckUrl(const Text& server, const Text& uuid, const Channel& channel, const Text& mac) {
-  return FormatText(endpoint::kFeeCheck, server, uuid, channel.classifyCode, channel.code, channel.id,
-                    channel.resId, mac);
+  return FormatText(endpoint::kFeeCheck, server, uuid, channel.classifyCode, channel.code,
+                    channel.id, channel.resId, mac);
 }
 
 ExpiryWarnings& ExpiryWarnings::Instance() {
@@ -132,11 +132,8 @@ PlayDecision DecidePlay(ServiceCatalog& catalog, LoginSession& session, const Te
       decision.outcome = PlayOutcome::kRefused;
       decision.message = ChannelInvalidText(channel);
       return decision;
-    case kFeeSilentRefusal:
-      decision.outcome = PlayOutcome::kDeclined;
-      return decision;
-    default:
-      break;  // kFeeMayWatch, and any status the service does not define, play
+    case kFeeSilentRefusal: decision.outcome = PlayOutcome::kDeclined; return decision;
+    default: break;  // kFeeMayWatch, and any status the service does not define, play
   }
 
   decision.streamAddress = DecodeStreamAddress(fee.url);
@@ -193,8 +190,7 @@ PulseDecision SessionPulse::Run(const Text& playingChannelKey) {
       }
       break;
     }
-    default:
-      break;  // no answer, or a status the service does not define
+    default: break;  // no answer, or a status the service does not define
   }
   decision.failures = failures_;
   if (decision.signOut) failures_ = 0;  // the next login counts afresh

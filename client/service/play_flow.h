@@ -64,8 +64,8 @@ Text FeeCheckUrl(const Text& server, const Text& uuid, const Channel& channel, c
 
 // What the tray balloon of an ending paid period shows.
 struct ExpiryBalloon {
-  Text title;                   // the text of "CHANNEL_WILL_LIMIT"
-  Text body;                    // "CHANNEL_LIMIT_DATE" with the end date
+  Text title;                    // the text of "CHANNEL_WILL_LIMIT"
+  Text body;                     // "CHANNEL_LIMIT_DATE" with the end date
   std::uint64_t clickParam = 0;  // wParam of WM_OPEN_RENEW_PAGE on a click: the
                                  // channel key's leading digits, saturated
 };
@@ -122,11 +122,11 @@ const char* PlayOutcomeName(PlayOutcome outcome);
 
 struct PlayDecision {
   PlayOutcome outcome = PlayOutcome::kUnknownChannel;
-  int status = 0;          // the fee status as read; 0 when no answer arrived
-  ChannelRecord channel;   // null for kNotSignedIn and kUnknownChannel
-  Text streamAddress;      // kPlay: the deciphered address for the player
-  Text message;            // kRefused: "TV_CHANNEL_INVALID" with the channel name
-  Text remainingTime;      // the answer's "time", as sent
+  int status = 0;         // the fee status as read; 0 when no answer arrived
+  ChannelRecord channel;  // null for kNotSignedIn and kUnknownChannel
+  Text streamAddress;     // kPlay: the deciphered address for the player
+  Text message;           // kRefused: "TV_CHANNEL_INVALID" with the channel name
+  Text remainingTime;     // the answer's "time", as sent
   // kPlay of a paid channel (status 1) whose period ends within seven days,
   // the first time in this run: the balloon to show.
   std::optional<ExpiryBalloon> balloon;
@@ -148,7 +148,7 @@ int PulsePeriodMs(int frequency);
 
 // What one pulse tells the main window to do.
 struct PulseDecision {
-  int status = 0;             // the pulse status; kPulseNoAnswer without an answer
+  int status = 0;  // the pulse status; kPulseNoAnswer without an answer
   // The playing paid channel has no time left: stop the player and clear
   // the playing marks (no message).
   bool stopPlayback = false;
@@ -159,7 +159,7 @@ struct PulseDecision {
   // text) with the error icon.
   bool signOut = false;
   Text message;
-  int failures = 0;           // consecutive failing pulses, this one included
+  int failures = 0;  // consecutive failing pulses, this one included
 };
 
 // The session pulse and its failure counter. The main window keeps one for

@@ -103,14 +103,14 @@ TEST_F(PlayFlowTest, FeeAnswersMapToOutcomes) {
       {"period over", FeeAnswerXml("5"), 200, PlayOutcome::kRefused, 5},
       {"undefined status plays", FeeAnswerXml("7"), 200, PlayOutcome::kPlay, 7},
       {"status not a number reads 0", FeeAnswerXml("yes"), 200, PlayOutcome::kPlay, 0},
-      {"status missing",
-       "<result><url>" + Enciphered() + "</url></result>", 200, PlayOutcome::kRefused, 3},
+      {"status missing", "<result><url>" + Enciphered() + "</url></result>", 200,
+       PlayOutcome::kRefused, 3},
       {"error page", "<html><body><h1>500 Internal Server Error</h1></body></html>", 500,
        PlayOutcome::kRefused, 3},
       {"garbage", "\x01\xff\xfe garbage <<<>>> &&& ]]>", 200, PlayOutcome::kRefused, 3},
       {"empty body", "", 200, PlayOutcome::kRefused, 3},
-      {"cut inside the address",
-       "<result><status>1</status><url>" + Enciphered().substr(0, 20), 200, PlayOutcome::kRefused, 3},
+      {"cut inside the address", "<result><status>1</status><url>" + Enciphered().substr(0, 20),
+       200, PlayOutcome::kRefused, 3},
       {"no address", "<result><status>1</status><time>0</time></result>", 200,
        PlayOutcome::kRefused, 1},
       {"address not hexadecimal", "<result><status>1</status><url>rtmp://x</url></result>", 200,
@@ -126,7 +126,8 @@ TEST_F(PlayFlowTest, FeeAnswersMapToOutcomes) {
     ASSERT_TRUE(d.channel);
     EXPECT_EQ(d.channel->name, u"Free");
     EXPECT_EQ(d.streamAddress, c.outcome == PlayOutcome::kPlay ? Text(kStream) : Text());
-    EXPECT_EQ(d.message, c.outcome == PlayOutcome::kRefused ? Text(u"Cannot play \"Free\"") : Text());
+    EXPECT_EQ(d.message,
+              c.outcome == PlayOutcome::kRefused ? Text(u"Cannot play \"Free\"") : Text());
     EXPECT_FALSE(d.balloon);
     if (c.outcome == PlayOutcome::kPlay) {
       EXPECT_EQ(d.groupId, u"g1");
@@ -164,8 +165,9 @@ TEST_F(PlayFlowTest, PlayedChannelIsTheOneThePulseSends) {
   AnswerPulse("<result><status>0</status><time>100</time></result>");
   SessionPulse pulse(catalog, session, warnings);
   pulse.Run(u"121");
-  EXPECT_EQ(http.RequestedUrls(kPulse),
-            std::vector<Text>{u"http://a/pcPluse.action?terminal=2&uuid=U1&tvcode=K12&classifycode=c1"});
+  EXPECT_EQ(
+      http.RequestedUrls(kPulse),
+      std::vector<Text>{u"http://a/pcPluse.action?terminal=2&uuid=U1&tvcode=K12&classifycode=c1"});
 }
 
 // A paid channel ending within seven days is warned about once, with its

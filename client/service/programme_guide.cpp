@@ -282,7 +282,8 @@ int ProgrammeGuide::DayProgrammes(int d, const Text& tvId, std::vector<GuideEntr
   if (taken != kGuideEntries) return taken;
   for (const TvRecord& record : *day)
     if (record.tvId == tvId)
-      for (const ProgrammeItem& item : record.items) out.push_back({record.tvId, record.tvName, item});
+      for (const ProgrammeItem& item : record.items)
+        out.push_back({record.tvId, record.tvName, item});
   return out.empty() ? kGuideNothing : kGuideEntries;
 }
 

@@ -21,8 +21,8 @@ constexpr char16_t kGuidePrefix[] = u"http://a/pcTvNotice.action";
 // A tv element with one programme per start time, titled by its start.
 std::string Tv(const std::string& id, const std::string& resId, const std::string& name,
                const std::vector<std::string>& starts) {
-  std::string xml = "<tv><tvId>" + id + "</tvId><resId>" + resId + "</resId><tvName>" + name +
-                    "</tvName>";
+  std::string xml =
+      "<tv><tvId>" + id + "</tvId><resId>" + resId + "</resId><tvName>" + name + "</tvName>";
   for (const std::string& start : starts)
     xml += "<tvItem><title>" + name + " " + start + "</title><startDate>d " + start +
            "</startDate><endDate>e</endDate><startTime>" + start + "</startTime></tvItem>";
@@ -175,17 +175,18 @@ TEST_F(ProgrammeGuideTest, NowPlayingAndNextProgrammes) {
 // (day by day, a channel may have two resIds) with a programme ahead; none
 // for a channel of the third day only or one the caller listed already.
 TEST_F(ProgrammeGuideTest, NextProgrammesPicksOneRecordPerChannel) {
-  http.Answer(DayUrl("2024-03-01"), Guide(Tv("1", "r1", "One", {"08:00:00"}) +
-                                          Tv("2", "r2", "Two", {"11:00:00"}) +
-                                          Tv("1", "r9", "One bis", {"08:30:00", "09:45:00"})));
-  http.Answer(DayUrl("2024-03-02"), Guide(Tv("4", "r4", "Four", {"05:00:00"}) +
-                                          Tv("1", "r1", "One", {"06:00:00"})));
-  http.Answer(DayUrl("2024-03-03"), Guide(Tv("5", "r5", "Five", {"07:00:00"}) +
-                                          Tv("4", "r4", "Four", {"08:00:00"})));
+  http.Answer(DayUrl("2024-03-01"),
+              Guide(Tv("1", "r1", "One", {"08:00:00"}) + Tv("2", "r2", "Two", {"11:00:00"}) +
+                    Tv("1", "r9", "One bis", {"08:30:00", "09:45:00"})));
+  http.Answer(DayUrl("2024-03-02"),
+              Guide(Tv("4", "r4", "Four", {"05:00:00"}) + Tv("1", "r1", "One", {"06:00:00"})));
+  http.Answer(DayUrl("2024-03-03"),
+              Guide(Tv("5", "r5", "Five", {"07:00:00"}) + Tv("4", "r4", "Four", {"08:00:00"})));
   Create();
   std::vector<GuideEntry> next;
   EXPECT_EQ(guide->NextProgrammes(next, false), kGuideEntries);
-  EXPECT_EQ(Titles(next), (std::vector<Text>{u"One bis 09:45:00", u"Two 11:00:00", u"Four 05:00:00"}));
+  EXPECT_EQ(Titles(next),
+            (std::vector<Text>{u"One bis 09:45:00", u"Two 11:00:00", u"Four 05:00:00"}));
 
   std::vector<GuideEntry> listed = {{u"2", u"Two", {u"mine", u"", u"", u""}}};
   EXPECT_EQ(guide->NextProgrammes(listed, false), kGuideEntries);
@@ -242,9 +243,9 @@ TEST_F(ProgrammeGuideTest, NoUuidThenRebind) {
   ASSERT_TRUE(guide->WaitUntilIdle(10s));
   EXPECT_EQ(guide->DayProgrammes(2, u"1", out, false), kGuideLoadStarted);
   ASSERT_TRUE(guide->WaitUntilIdle(10s));
-  EXPECT_EQ(window->Messages(), (std::vector<RecordingMessageTarget::Message>{
-                                    {WM_GUIDE_PLAYING_READY, 0, 0, false},
-                                    {WM_GUIDE_DAY3_READY, 0, 2, false}}));
+  EXPECT_EQ(window->Messages(),
+            (std::vector<RecordingMessageTarget::Message>{{WM_GUIDE_PLAYING_READY, 0, 0, false},
+                                                          {WM_GUIDE_DAY3_READY, 0, 2, false}}));
   EXPECT_TRUE(http.Requests().empty());
 
   guide->Rebind(u"U2", u"");  // an empty server keeps the old one
@@ -252,8 +253,8 @@ TEST_F(ProgrammeGuideTest, NoUuidThenRebind) {
   EXPECT_EQ(guide->NextProgrammes(out, false), kGuideLoadStarted);
   ASSERT_TRUE(guide->WaitUntilIdle(10s));
   EXPECT_EQ(http.RequestedUrls(), std::vector<Text>{DayUrl("2024-03-01", u"U2")});
-  EXPECT_EQ(window->Messages(), (std::vector<RecordingMessageTarget::Message>{
-                                    {WM_GUIDE_PLAYLIST_READY, 1, 0, false}}));
+  EXPECT_EQ(window->Messages(),
+            (std::vector<RecordingMessageTarget::Message>{{WM_GUIDE_PLAYLIST_READY, 1, 0, false}}));
   EXPECT_EQ(guide->NowPlaying(out, true), kGuideEntries);
   EXPECT_EQ(Titles(out), std::vector<Text>{u"One 09:00:00"});
 }
@@ -270,8 +271,8 @@ TEST_F(ProgrammeGuideTest, OneLoadAtATime) {
   release.set_value();
   ASSERT_TRUE(guide->WaitUntilIdle(10s));
   EXPECT_EQ(http.RequestedUrls(), std::vector<Text>{DayUrl("2024-03-01")});
-  EXPECT_EQ(window->Messages(), (std::vector<RecordingMessageTarget::Message>{
-                                    {WM_GUIDE_PLAYING_READY, 1, 0, false}}));
+  EXPECT_EQ(window->Messages(),
+            (std::vector<RecordingMessageTarget::Message>{{WM_GUIDE_PLAYING_READY, 1, 0, false}}));
 }
 
 // A completed load without channels marks the day empty for good; a failed
@@ -307,8 +308,8 @@ TEST_F(ProgrammeGuideTest, WorkerOutlivesTheGuide) {
   guide.reset();
   release.set_value();
   ASSERT_TRUE(WaitForMessage(WM_GUIDE_PLAYING_READY));
-  EXPECT_EQ(window->Messages(), (std::vector<RecordingMessageTarget::Message>{
-                                    {WM_GUIDE_PLAYING_READY, 1, 0, false}}));
+  EXPECT_EQ(window->Messages(),
+            (std::vector<RecordingMessageTarget::Message>{{WM_GUIDE_PLAYING_READY, 1, 0, false}}));
 }
 
 }  // namespace

@@ -37,9 +37,9 @@ std::string Catalogue() {
          "\" isGroup=\"1\" classifyCode=\"C" + std::to_string(g) + "\">\n";
     for (int c = 0; c < kChannelsPerGroup; ++c, ++channel) {
       const std::string n = std::to_string(channel);
-      s += "  <channel><id>" + n + "</id><resId>1</resId><code>ch" + n + "</code><name>Channel &amp; " +
-           n + "</name><status>1</status><isCharge>" + std::to_string(channel % 3 == 0) +
-           "</isCharge></channel>\n";
+      s += "  <channel><id>" + n + "</id><resId>1</resId><code>ch" + n +
+           "</code><name>Channel &amp; " + n + "</name><status>1</status><isCharge>" +
+           std::to_string(channel % 3 == 0) + "</isCharge></channel>\n";
     }
     s += "</group>\n";
   }

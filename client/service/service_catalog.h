@@ -35,8 +35,8 @@ class MessageTarget;
 class SettingsFile;
 
 struct ChannelGroup {
-  Text id;            // never empty
-  Text name;          // never empty
+  Text id;    // never empty
+  Text name;  // never empty
   Text classifyCode;
   int isGroup = 0;
 };
@@ -45,12 +45,12 @@ struct Channel {
   Text groupId;       // of the group that lists it
   Text classifyCode;  // of that group
   Text name;
-  Text key;           // id followed by resId
+  Text key;  // id followed by resId
   Text id;
   Text resId;
   Text code;
   Text status;
-  int isCharge = 0;   // non-zero: a paid channel
+  int isCharge = 0;  // non-zero: a paid channel
 };
 
 using GroupRecord = std::shared_ptr<const ChannelGroup>;

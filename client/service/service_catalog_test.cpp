@@ -66,7 +66,9 @@ class ServiceCatalogTest : public ServiceTest {
 TEST(HandshakeAckTest, IsTwentyEightLowercaseHexDigits) {
   EXPECT_EQ(HandshakeAck(42), u"0000002a0001000000000000002b");
   EXPECT_EQ(HandshakeAck(254), u"000000fe000100000000000000ff");
-  EXPECT_EQ(HandshakeAck(0), u"000000000001" u"0000000000000001");
+  EXPECT_EQ(HandshakeAck(0),
+            u"000000000001"
+            u"0000000000000001");
 }
 
 // The start-up load: handshake with the acknowledgement, then the catalogue
@@ -77,9 +79,10 @@ TEST_F(ServiceCatalogTest, InitHandshakesAndLoads) {
   EXPECT_EQ(catalog.catalogResult(), 1);
   EXPECT_EQ(catalog.uuid(), u"U1");
   EXPECT_EQ(catalog.currentServer(), u"http://a");
-  EXPECT_EQ(http.RequestedUrls(),
-            (std::vector<Text>{u"http://a/pcAuth.action?terminal=2&ack=0000002a0001000000000000002b",
-                               u"http://a/pcTv.action?terminal=2&uuid=U1"}));
+  EXPECT_EQ(
+      http.RequestedUrls(),
+      (std::vector<Text>{u"http://a/pcAuth.action?terminal=2&ack=0000002a0001000000000000002b",
+                         u"http://a/pcTv.action?terminal=2&uuid=U1"}));
   EXPECT_TRUE(catalog.AuthorizeDevice());
   EXPECT_EQ(HandshakesTo(u"http://a"), 1u);
 }
@@ -205,8 +208,8 @@ TEST_F(ServiceCatalogTest, CatalogueRecordsAndQueries) {
   EXPECT_TRUE(catalog.ChannelsOfGroup(u"g2").empty());
   EXPECT_TRUE(catalog.ChannelsOfGroup(u"G1").empty());
 
-  EXPECT_EQ(catalog.FindChannel(u"10r1")->groupId, u"g1");   // the first
-  EXPECT_EQ(catalog.GroupOfChannel(u"10r1")->id, u"g3");     // of the last
+  EXPECT_EQ(catalog.FindChannel(u"10r1")->groupId, u"g1");  // the first
+  EXPECT_EQ(catalog.GroupOfChannel(u"10r1")->id, u"g3");    // of the last
   EXPECT_EQ(catalog.FindChannel(u"11r2"), nullptr);
   EXPECT_EQ(catalog.ChannelName(u"nothing"), u"");
   EXPECT_EQ(catalog.GroupOfChannel(u"nothing"), nullptr);

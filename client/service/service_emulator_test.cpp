@@ -39,8 +39,8 @@ constexpr char16_t kMac[] = u"00-11-22-33-44-55";
 constexpr double kShortHours = 0.0015;  // 5.4 s
 
 json Channel(const std::string& id, const std::string& name, int isCharge) {
-  return {{"id", id}, {"resId", "1"}, {"code", "code" + id}, {"name", name},
-          {"isCharge", isCharge}, {"stream", "rtmp://127.0.0.1/live/" + id}};
+  return {{"id", id},     {"resId", "1"},         {"code", "code" + id},
+          {"name", name}, {"isCharge", isCharge}, {"stream", "rtmp://127.0.0.1/live/" + id}};
 }
 
 // Three servers; one group of a free channel with a guide and three paid
@@ -49,15 +49,17 @@ json Channel(const std::string& id, const std::string& name, int isCharge) {
 // and a store account that must authorise the device first.
 json Scenario(bool firstServerDown = false) {
   json free = Channel("1", "Free One", 0);
-  free["guide"] = json::array({json::array({"00:00:00", "Night"}), json::array({"12:00:00", "Noon"}),
-                               json::array({"23:59:59", "Late"})});
+  free["guide"] =
+      json::array({json::array({"00:00:00", "Night"}), json::array({"12:00:00", "Noon"}),
+                   json::array({"23:59:59", "Late"})});
   return {
       {"servers",
        {{{"name", "first"}, {"port", 0}, {"down", firstServerDown}},
         {{"name", "second"}, {"port", 0}},
         {{"name", "third"}, {"port", 0}}}},
-      {"channels", {free, Channel("2", "Paid Two", 1), Channel("3", "Paid Three", 1),
-                    Channel("4", "Short Four", 1)}},
+      {"channels",
+       {free, Channel("2", "Paid Two", 1), Channel("3", "Paid Three", 1),
+        Channel("4", "Short Four", 1)}},
       {"groups",
        {{{"id", "g"}, {"name", "All"}, {"classifyCode", "k"}, {"channels", {"1", "2", "3", "4"}}}}},
       {"accounts",
@@ -68,7 +70,8 @@ json Scenario(bool firstServerDown = false) {
          {"channels", {{"2", {{"remainingHours", 72}}}, {"4", {{"remainingHours", kShortHours}}}}}},
         {{"user", "phone"}, {"password", "ppw"}, {"kind", "app"}},
         {{"user", "guarded"}, {"password", "gpw"}, {"kind", "store"}, {"needsDeviceAuth", true}}}},
-      {"upgrade", {{"version", "1.5.0.6"}, {"message", "A new version is available."}, {"force", 0}}},
+      {"upgrade",
+       {{"version", "1.5.0.6"}, {"message", "A new version is available."}, {"force", 0}}},
   };
 }
 
@@ -90,7 +93,8 @@ class ServiceEmulatorTest : public ::testing::Test {
   void StartEmulator(bool firstServerDown = false) {
     std::string error;
     ASSERT_TRUE(emulator_.Start(Scenario(firstServerDown).dump(), &error)) << error;
-    for (std::size_t i = 0; i < emulator_.Servers().size(); ++i) servers_.push_back(emulator_.Base(i));
+    for (std::size_t i = 0; i < emulator_.Servers().size(); ++i)
+      servers_.push_back(emulator_.Base(i));
   }
 
   // The emulator up and the catalogue loaded from the first server.
@@ -206,7 +210,8 @@ TEST_F(ServiceEmulatorTest, EveryKindOfLogin) {
   ASSERT_EQ(guarded->LoginAuthorized(u"guarded", u"gpw", error), kLoginOk) << TextToUtf8(error);
   EXPECT_EQ(guarded->LoginType(), u"2");
   ASSERT_TRUE(guarded->Logout(error));
-  EXPECT_EQ(guarded->LoginStore(u"guarded", u"gpw", error), kLoginOk) << "the device is authorised now";
+  EXPECT_EQ(guarded->LoginStore(u"guarded", u"gpw", error), kLoginOk)
+      << "the device is authorised now";
 
   const std::vector<json> logins = Requests("/pcUserLogin.action");
   ASSERT_FALSE(logins.empty());
@@ -324,8 +329,8 @@ TEST_F(ServiceEmulatorTest, GuideFaults) {
   std::vector<GuideEntry> out;
   EXPECT_EQ(guide.NowPlaying(out, false), kGuideLoadStarted);
   ASSERT_TRUE(guide.WaitUntilIdle(20s));
-  EXPECT_EQ(window_->Messages(), (std::vector<RecordingMessageTarget::Message>{
-                                     {WM_GUIDE_PLAYING_READY, 0, 0, false}}));
+  EXPECT_EQ(window_->Messages(),
+            (std::vector<RecordingMessageTarget::Message>{{WM_GUIDE_PLAYING_READY, 0, 0, false}}));
   for (const char* mode : {"truncated", "malformed", "error"}) {
     ASSERT_TRUE(emulator_.SetFault("first", "pcTvNotice.action", mode));
     EXPECT_TRUE(guide.LoadDay(1)) << mode;  // an answer arrived
@@ -351,8 +356,8 @@ TEST_F(ServiceEmulatorTest, UpgradeCheckRetriesUntilTheServiceAnswers) {
   EXPECT_TRUE(check->NewerAvailable());
   EXPECT_EQ(check->Version(), u"1.5.0.6");
   EXPECT_EQ(check->UpgradeMessage(), u"A new version is available.");
-  EXPECT_EQ(window_->Messages(), (std::vector<RecordingMessageTarget::Message>{
-                                     {WM_UPGRADE_RESULT, 0, 0, true}}));
+  EXPECT_EQ(window_->Messages(),
+            (std::vector<RecordingMessageTarget::Message>{{WM_UPGRADE_RESULT, 0, 0, true}}));
   EXPECT_EQ(Requests("/pcUpgrade.action").size(), 1u) << "the server logs only the answered one";
 }
 
@@ -420,8 +425,7 @@ TEST_F(ServiceEmulatorTest, CatalogueUnderErrorStatusesAndATrickledBody) {
     catalog.Init(nullptr, WM_CATALOGUE_READY, servers_);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
-    std::printf("catalogue load with %s: %lld ms\n", c.fault,
-                static_cast<long long>(took.count()));
+    std::printf("catalogue load with %s: %lld ms\n", c.fault, static_cast<long long>(took.count()));
     EXPECT_GE(took, c.atLeast);
     EXPECT_EQ(catalog.currentServer(), servers_[0]);
     if (!c.read) {

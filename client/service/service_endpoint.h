@@ -21,7 +21,8 @@ constexpr char16_t kCatalogue[] = u"%s/pcTv.action?terminal=2&uuid=%s";
 constexpr char16_t kUserLogin[] =
     u"%s/pcUserLogin.action?terminal=2&um=%s&pwd=%s&type=%s&uuid=%s&mac=%s&loginCode=%s";
 // Device-authorised login: server, um, pwd, uuid, mac. Answer as the login.
-constexpr char16_t kUserAuthLogin[] = u"%s/pcUserAuthLogin.action?terminal=2&um=%s&pwd=%s&uuid=%s&mac=%s";
+constexpr char16_t kUserAuthLogin[] =
+    u"%s/pcUserAuthLogin.action?terminal=2&um=%s&pwd=%s&uuid=%s&mac=%s";
 // Logout: server, um, uuid. Answer: status.
 constexpr char16_t kUserLogout[] = u"%s/pcUserLogout.action?terminal=2&um=%s&uuid=%s";
 // Session keep-alive (the service spells it so): server, uuid, tvcode,
@@ -30,7 +31,8 @@ constexpr char16_t kPulse[] = u"%s/pcPluse.action?terminal=2&uuid=%s&tvcode=%s&c
 // Right to watch a channel: server, uuid, classifycode, tvcode, tvid, resid,
 // mac. Answer: status, url (the enciphered stream address), time.
 constexpr char16_t kFeeCheck[] =
-    u"%s/pcFeeAuth.action?terminal=2&uuid=%s&classifycode=%s&tvcode=%s&tvid=%s&resid=%s&mac=%s&type=1";
+    u"%s/"
+    u"pcFeeAuth.action?terminal=2&uuid=%s&classifycode=%s&tvcode=%s&tvid=%s&resid=%s&mac=%s&type=1";
 // Programme guide of one day: server, uuid, then year, month, day of the
 // start date and again of the end date. Answer: tv / tvId, resId, tvName,
 // tvItem / title, startDate, endDate, startTime.

@@ -30,9 +30,9 @@ class UpgradeCheck {
   static constexpr unsigned kAnswerCodePage = 949;
 
   // Starts the worker. `retryInterval` is the pause after a failed request.
-  static std::unique_ptr<UpgradeCheck> Start(MessageTarget* notifyWindow, const Text& server,
-                                             const Text& currentVersion,
-                                             std::chrono::milliseconds retryInterval = kRetryInterval);
+  static std::unique_ptr<UpgradeCheck> Start(
+      MessageTarget* notifyWindow, const Text& server, const Text& currentVersion,
+      std::chrono::milliseconds retryInterval = kRetryInterval);
   ~UpgradeCheck();
   UpgradeCheck(const UpgradeCheck&) = delete;
   UpgradeCheck& operator=(const UpgradeCheck&) = delete;

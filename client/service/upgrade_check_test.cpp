@@ -26,7 +26,8 @@ TEST_F(UpgradeCheckTest, SendsOnlyForANewerVersion) {
     int force;
   } cases[] = {
       {"<result><version>1.5.0.7</version><upgradeMsg>New!</upgradeMsg>"
-       "<forceUpgrade>1</forceUpgrade></result>", true, 1},
+       "<forceUpgrade>1</forceUpgrade></result>",
+       true, 1},
       {"<result><version>1.6.0.0</version><forceUpgrade>0</forceUpgrade></result>", true, 0},
       {"<result><version>1.5.0.5</version><forceUpgrade>1</forceUpgrade></result>", false, 1},
       {"<result><version>1.5.0.10</version></result>", false, 0},
@@ -42,8 +43,9 @@ TEST_F(UpgradeCheckTest, SendsOnlyForANewerVersion) {
     EXPECT_EQ(check->NewerAvailable(), c.sent);
     EXPECT_EQ(check->ForceUpgrade(), c.force);
     if (c.sent)
-      EXPECT_EQ(window.Messages(), (std::vector<RecordingMessageTarget::Message>{
-                                       {WM_UPGRADE_RESULT, 0, c.force, true}}));
+      EXPECT_EQ(
+          window.Messages(),
+          (std::vector<RecordingMessageTarget::Message>{{WM_UPGRADE_RESULT, 0, c.force, true}}));
     else
       EXPECT_TRUE(window.Messages().empty());
   }

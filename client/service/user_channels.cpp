@@ -20,7 +20,8 @@ namespace {
 Text ExpiryText(std::int64_t remainingMs, const Clock& clock) {
   CalendarTime end;
   if (!clock.LocalTime(clock.Now() + remainingMs / 1000, end)) return Text();
-  return FormatText(u"%04d-%02d-%02d %02d:%02d", end.year, end.month, end.day, end.hour, end.minute);
+  return FormatText(u"%04d-%02d-%02d %02d:%02d", end.year, end.month, end.day, end.hour,
+                    end.minute);
 }
 
 }  // namespace
@@ -88,7 +89,8 @@ std::unique_ptr<UserChannelFetch> UserChannelFetch::Start(std::shared_ptr<Messag
   return fetch;
 }
 
-std::unique_ptr<UserChannelFetch> UserChannelFetch::Start(std::shared_ptr<MessageTarget> mainWindow) {
+std::unique_ptr<UserChannelFetch> UserChannelFetch::Start(
+    std::shared_ptr<MessageTarget> mainWindow) {
   return Start(std::move(mainWindow), ServiceCatalog::Instance(), UserChannelList::Instance());
 }
 
@@ -112,10 +114,11 @@ void UserChannelPanelModel::Fill(std::vector<UserChannelRecord> records, const T
     (record.isCharge ? paidRows : freeRows).push_back(&record);
   }
   // Stable, so that equal times keep list order and two inversions restore it.
-  std::stable_sort(paidRows.begin(), paidRows.end(),
-                   [ascending = sortAscending_](const UserChannelRecord* a, const UserChannelRecord* b) {
-                     return ascending ? a->time < b->time : a->time > b->time;
-                   });
+  std::stable_sort(
+      paidRows.begin(), paidRows.end(),
+      [ascending = sortAscending_](const UserChannelRecord* a, const UserChannelRecord* b) {
+        return ascending ? a->time < b->time : a->time > b->time;
+      });
   rows_.clear();
   if (typeItem != kPanelTypePaid)
     for (const UserChannelRecord* record : freeRows) rows_.push_back(record->index);

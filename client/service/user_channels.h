@@ -26,11 +26,11 @@ class MessageTarget;
 class ServiceCatalog;
 
 struct UserChannelRecord {
-  int index = 0;           // position of its tv element in the answer, from 0
+  int index = 0;  // position of its tv element in the answer, from 0
   Text name;
-  int isCharge = 0;        // non-zero: a paid channel
-  std::int64_t time = 0;   // remaining subscription time, milliseconds
-  Text expiryText;         // paid: local "YYYY-MM-DD hh:mm" of the end; free: "PAYFOR_ENDLESS"
+  int isCharge = 0;       // non-zero: a paid channel
+  std::int64_t time = 0;  // remaining subscription time, milliseconds
+  Text expiryText;        // paid: local "YYYY-MM-DD hh:mm" of the end; free: "PAYFOR_ENDLESS"
 };
 
 // The records of an answer, expiry texts computed against `clock`. A tv
@@ -84,7 +84,7 @@ class UserChannelFetch {
 };
 
 // The panel's type filter: the items of its "typelist" combo box.
-constexpr int kPanelTypeAll = 0;   // free channels, then paid ones
+constexpr int kPanelTypeAll = 0;  // free channels, then paid ones
 constexpr int kPanelTypeFree = 1;
 constexpr int kPanelTypePaid = 2;
 

@@ -93,10 +93,12 @@ TEST_F(UserChannelsTest, FetchReplacesTheListAndReports) {
   http.Answer(u"http://a/pcUserTv.action", kAnswer);
   http.ClearRecords();
   EXPECT_TRUE(FetchUserChannels(catalog, list, window.get(), kClock));
-  EXPECT_EQ(http.RequestedUrls(), std::vector<Text>{u"http://a/pcUserTv.action?terminal=2&uuid=U1"});
+  EXPECT_EQ(http.RequestedUrls(),
+            std::vector<Text>{u"http://a/pcUserTv.action?terminal=2&uuid=U1"});
   EXPECT_EQ(list.Records().size(), 5u);
-  EXPECT_EQ(window->Messages(), (std::vector<RecordingMessageTarget::Message>{
-                                    {WM_CHANNEL_PANEL_REFRESH, 0, 0, false}}));
+  EXPECT_EQ(
+      window->Messages(),
+      (std::vector<RecordingMessageTarget::Message>{{WM_CHANNEL_PANEL_REFRESH, 0, 0, false}}));
 
   window->SetExists(false);
   http.Forget(u"http://a/pcUserTv.action");
@@ -144,7 +146,7 @@ std::vector<UserChannelRecord> PanelRecords() {
     return UserChannelRecord{index, name, 0, 0, u"Unlimited"};
   };
   return {paid(0, u"Films", 500), free(1, u"Morning News"), paid(2, u"Sport News", 900),
-          free(3, u"news"),       paid(4, u"Docs", 100),        paid(5, u"Late News", 500)};
+          free(3, u"news"),       paid(4, u"Docs", 100),    paid(5, u"Late News", 500)};
 }
 
 class UserChannelPanelTest : public ServiceTest {
@@ -173,7 +175,8 @@ TEST_F(UserChannelPanelTest, FiltersAndOrder) {
       {u"News", kPanelTypePaid, {2, 5}},
       {u"Weather", kPanelTypeAll, {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Rows(c.keyword, c.type), c.rows) << TextToUtf8(c.keyword) << " " << c.type;
+  for (const Case& c : cases)
+    EXPECT_EQ(Rows(c.keyword, c.type), c.rows) << TextToUtf8(c.keyword) << " " << c.type;
 }
 
 // Sorting inverts the paid channels only; twice restores the first order.

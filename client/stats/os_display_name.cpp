@@ -15,16 +15,21 @@ constexpr std::uint32_t kSuiteComputeServer = 0x4000;
 
 Text Windows2000(std::uint32_t suite) {
   Text name = u"Microsoft Windows 2000";
-  if (suite == kSuiteEnterprise) name += u" Advanced Server";
-  else if (suite == kSuiteDatacenter) name += u" Datacenter Server";
+  if (suite == kSuiteEnterprise)
+    name += u" Advanced Server";
+  else if (suite == kSuiteDatacenter)
+    name += u" Datacenter Server";
   return name;
 }
 
 Text WindowsXp(std::uint32_t suite) {
   Text name = u"Microsoft Windows XP";
-  if (suite == kSuiteEmbedded) name += u" Embedded";
-  else if (suite == kSuitePersonal) name += u" Home Edition";
-  else name += u" Professional";
+  if (suite == kSuiteEmbedded)
+    name += u" Embedded";
+  else if (suite == kSuitePersonal)
+    name += u" Home Edition";
+  else
+    name += u" Professional";
   return name;
 }
 
@@ -38,11 +43,16 @@ Text Version52(const OsVersionInfo& info) {
     return name;
   }
   Text name = u"Microsoft Windows Server 2003";
-  if (suite == kSuiteEnterprise) name += u" Enterprise Edition";
-  else if (suite == kSuiteDatacenter) name += u" Datacenter Edition";
-  else if (suite == kSuiteBlade) name += u" Web Edition";
-  else if (suite == kSuiteStorageServer) name += u" Storage Server";
-  else if (suite == kSuiteComputeServer) name += u" Compute Cluster Edition";
+  if (suite == kSuiteEnterprise)
+    name += u" Enterprise Edition";
+  else if (suite == kSuiteDatacenter)
+    name += u" Datacenter Edition";
+  else if (suite == kSuiteBlade)
+    name += u" Web Edition";
+  else if (suite == kSuiteStorageServer)
+    name += u" Storage Server";
+  else if (suite == kSuiteComputeServer)
+    name += u" Compute Cluster Edition";
   return name;
 }
 
@@ -53,8 +63,10 @@ Text Version60(const OsVersionInfo& info) {
     return name;
   }
   Text name = u"Microsoft Windows Server 2008";
-  if (info.suiteMask == kSuiteDatacenter) name += u", Datacenter Server";
-  else if (info.suiteMask == kSuiteEnterprise) name += u" Enterprise";
+  if (info.suiteMask == kSuiteDatacenter)
+    name += u", Datacenter Server";
+  else if (info.suiteMask == kSuiteEnterprise)
+    name += u" Enterprise";
   return name;
 }
 

@@ -12,11 +12,11 @@ namespace kavrel {
 struct OsVersionInfo {
   std::uint32_t major = 0;
   std::uint32_t minor = 0;
-  std::uint32_t platformId = 0;            // 1 = Windows 9x, 2 = Windows NT
+  std::uint32_t platformId = 0;  // 1 = Windows 9x, 2 = Windows NT
   std::uint32_t suiteMask = 0;
-  std::uint32_t productType = 0;           // 1 = workstation
+  std::uint32_t productType = 0;            // 1 = workstation
   std::uint32_t processorArchitecture = 0;  // 9 = x64
-  bool serverR2 = false;                   // the system's "Server 2003 R2" metric
+  bool serverR2 = false;                    // the system's "Server 2003 R2" metric
 };
 
 constexpr std::uint32_t kPlatformWindows9x = 1;

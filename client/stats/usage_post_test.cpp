@@ -14,9 +14,14 @@ TEST(UsagePostTest, Base64OfTheStandardVectors) {
   const struct {
     const char* in;
     const char* out;
-  } cases[] = {{"", ""},          {"f", "Zg=="},         {"fo", "Zm8="},
-               {"foo", "Zm9v"},   {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
-               {"foobar", "Zm9vYmFy"}, {"\xFB\xFF", "+/8="}};
+  } cases[] = {{"", ""},
+               {"f", "Zg=="},
+               {"fo", "Zm8="},
+               {"foo", "Zm9v"},
+               {"foob", "Zm9vYg=="},
+               {"fooba", "Zm9vYmE="},
+               {"foobar", "Zm9vYmFy"},
+               {"\xFB\xFF", "+/8="}};
   for (const auto& c : cases) {
     EXPECT_EQ(Base64Encode(c.in), c.out) << c.in;
     bool ok = false;
@@ -37,8 +42,8 @@ TEST(UsagePostTest, BodyHoldsOnlyTheSafeCharacters) {
   const std::string body = EncodePostBody(u"{\"채널\"}^^?>>?~~~ \xFF\xFE");
   for (std::size_t i = 4; i < body.size(); ++i) {
     const char c = body[i];
-    const bool safe = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                      (c >= 'A' && c <= 'Z') || c == '/' || c == '.' || c == '%';
+    const bool safe = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                      c == '/' || c == '.' || c == '%';
     EXPECT_TRUE(safe) << "byte " << i << " of " << body;
   }
 }
@@ -70,12 +75,11 @@ TEST(UsagePostTest, OldestRecordsThatFit) {
     std::size_t limit;
     std::size_t expected;
   } cases[] = {
-      {100, 3},  // everything: 4 + 2 + 6 + 2 + 1 = 15 bytes
-      {15, 3},   // exactly at the limit
-      {14, 2},   // the last record would pass it
-      {12, 2},
-      {11, 1},   // the second record with its separator needs 8 more bytes
-      {2, 1},    // a record over the limit still goes, alone
+      {100, 3},           // everything: 4 + 2 + 6 + 2 + 1 = 15 bytes
+      {15, 3},            // exactly at the limit
+      {14, 2},            // the last record would pass it
+      {12, 2},  {11, 1},  // the second record with its separator needs 8 more bytes
+      {2, 1},             // a record over the limit still goes, alone
   };
   for (const auto& c : cases)
     EXPECT_EQ(CountRecordsThatFit(fourAndSix, c.limit), c.expected) << c.limit;

@@ -16,8 +16,8 @@ Text FormatRecordTime(const CalendarTime& t) {
 }
 
 Text FormatRecordHeader(const Text& macText, const Text& osName, const CalendarTime& time) {
-  return FormatText(u"{\"%s\",\"%s\",\"%s\",\"%s\",\"%s\",\"%s\",\"%s\"}", kUsageTerminal,
-                    macText, kUsageSystemFamily, osName, kUsageLocale, FormatRecordTime(time),
+  return FormatText(u"{\"%s\",\"%s\",\"%s\",\"%s\",\"%s\",\"%s\",\"%s\"}", kUsageTerminal, macText,
+                    kUsageSystemFamily, osName, kUsageLocale, FormatRecordTime(time),
                     kUsageHeaderVersion);
 }
 
@@ -27,8 +27,8 @@ Text LaunchBody() {
 }
 
 Text LaunchTimingBody(std::int64_t secondsSinceLaunch) {
-  return Format(u"{\"06001\",{\"%s\",\"%s\",\"%s\",\"%u\"}}", kUsageProductId,
-                kClientVersion, kUsageLanguage, Low32(secondsSinceLaunch));
+  return Format(u"{\"06001\",{\"%s\",\"%s\",\"%s\",\"%u\"}}", kUsageProductId, kClientVersion,
+                kUsageLanguage, Low32(secondsSinceLaunch));
 }
 
 Text ServerReachedBody(std::int64_t secondsSinceCreation) {

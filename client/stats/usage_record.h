@@ -34,13 +34,13 @@ Text FormatRecordHeader(const Text& macText, const Text& osName, const CalendarT
 
 // The event bodies. Durations are printed as the low 32 bits of the number,
 // unsigned.
-Text LaunchBody();                                     // 00006
-Text LaunchTimingBody(std::int64_t secondsSinceLaunch);  // 06001
+Text LaunchBody();                                          // 00006
+Text LaunchTimingBody(std::int64_t secondsSinceLaunch);     // 06001
 Text ServerReachedBody(std::int64_t secondsSinceCreation);  // 02008
 Text ChannelViewBody(std::int32_t code, const Text& channelKey, const Text& channelName,
                      std::int64_t secondsWatched, const Text& groupId,
                      const Text& groupName);  // 02011
-Text ExitBody();                                       // 00007
+Text ExitBody();                              // 00007
 
 // "{" + header + "," + body + "}", cut to kMaxRecordLength characters (never
 // inside a surrogate pair).

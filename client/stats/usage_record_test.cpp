@@ -13,9 +13,8 @@ TEST(UsageRecordTest, LaunchRecordReadsAsTheServerExpects) {
   const CalendarTime time{2013, 7, 8, 21, 5, 9};
   const Text record = MakeRecord(
       FormatRecordHeader(u"00-1A-2B-3C-4D-5E", u"Microsoft Windows 7", time), LaunchBody());
-  EXPECT_EQ(U8(record),
-            R"({{"PC","00-1A-2B-3C-4D-5E","windows","Microsoft Windows 7","zh_CN",)"
-            R"("2013-07-08 21:05:09","1"},{"00006",{"240007","1.5.0.5","ko"}}})");
+  EXPECT_EQ(U8(record), R"({{"PC","00-1A-2B-3C-4D-5E","windows","Microsoft Windows 7","zh_CN",)"
+                        R"("2013-07-08 21:05:09","1"},{"00006",{"240007","1.5.0.5","ko"}}})");
 }
 
 // Unknown device and system leave their fields empty; times are zero-padded.
@@ -37,8 +36,7 @@ TEST(UsageRecordTest, BodiesToTheLetter) {
       {ServerReachedBody(0x100000005LL), R"({"02008",{"240007","5"}})"},
       {ChannelViewBody(0, u"101r7", u"KBS 1", 125, u"g1", u"뉴스"),
        R"({"02011",{"0","240007","101r7","KBS 1","125","g1","뉴스"}})"},
-      {ChannelViewBody(-3, u"", u"", 0, u"", u""),
-       R"({"02011",{"-3","240007","","","0","",""}})"},
+      {ChannelViewBody(-3, u"", u"", 0, u"", u""), R"({"02011",{"-3","240007","","","0","",""}})"},
       {ExitBody(), R"({"00007",{"240007","1.5.0.5","ko"}})"},
   };
   for (const auto& c : cases) EXPECT_EQ(U8(c.body), c.expected);

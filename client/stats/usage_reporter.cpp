@@ -94,8 +94,8 @@ void UsageReporter::RecordChannelView(const Text& channelKey, const Text& channe
   const std::int64_t now = clock_.Now();
   const bool endsAView = channelViewOpen_;
   if (endsAView) {
-    QueueRecord(ChannelViewBody(code, channelKey_, channelName_, now - channelViewStart_,
-                                groupId_, groupName_));
+    QueueRecord(ChannelViewBody(code, channelKey_, channelName_, now - channelViewStart_, groupId_,
+                                groupName_));
   }
   channelViewOpen_ = true;
   channelViewStart_ = now;

@@ -82,10 +82,10 @@ constexpr std::uint32_t kAbandonGraceMs = 100;
 std::int64_t TimeOffsetFromServerTime(std::int64_t serverMilliseconds, std::int64_t localNow);
 
 struct UsageReporterOptions {
-  Clock* clock = nullptr;          // null: the system clock; must outlive the reporter
-  Text queueFile = u"bi.dat";           // relative paths: the process's current folder
-  std::function<Text()> macAddress;     // null: MacAddressText()
-  std::function<Text()> osName;         // null: OsDisplayName()
+  Clock* clock = nullptr;            // null: the system clock; must outlive the reporter
+  Text queueFile = u"bi.dat";        // relative paths: the process's current folder
+  std::function<Text()> macAddress;  // null: MacAddressText()
+  std::function<Text()> osName;      // null: OsDisplayName()
 };
 
 class UsageReporter {
@@ -163,10 +163,10 @@ class UsageReporter {
   // Records taken by the worker and not yet confirmed by the server. Under
   // the lock, so that RecordExit can save them when the worker is overdue.
   std::vector<Text> unsentRecords;
-  bool wakeQueued_ = false;            // a round of posts waits to start
-  bool stopRequested_ = false;         // RecordExit queued the last round
-  std::atomic<bool> shutdown_{false};  // the destructor asks the worker to end
-  bool postsAbandoned_ = false; // no further post may start
+  bool wakeQueued_ = false;                  // a round of posts waits to start
+  bool stopRequested_ = false;               // RecordExit queued the last round
+  std::atomic<bool> shutdown_{false};        // the destructor asks the worker to end
+  bool postsAbandoned_ = false;              // no further post may start
   std::shared_ptr<HttpSession> activePost_;  // the post under way, to abandon
   bool finished_ = false;                    // the queue file holds what is undelivered
 

@@ -3,10 +3,10 @@
 // The emulator runs as a program of its own, so these tests run natively and
 // as a Windows program under Wine (WinINet) alike.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <ctime>
+#include <nlohmann/json.hpp>
 
 #include "client/stats/usage_reporter.h"
 #include "common/platform/files.h"
@@ -142,10 +142,9 @@ TEST_F(UsageReporterEmulatorTest, DownServerThenNextRun) {
   next.RecordServerReached();
   ASSERT_TRUE(next.WaitUntilIdle(kWait));
   ASSERT_EQ(Posts().size(), 1u);
-  EXPECT_EQ(ReceivedBodies(),
-            (Strings{kLaunch, R"({"02008",{"240007","0"}})",
-                     R"({"02011",{"0","240007","11r1","KBS 1","0","",""}})", kExit, kLaunch,
-                     R"({"02008",{"240007","0"}})"}));
+  EXPECT_EQ(ReceivedBodies(), (Strings{kLaunch, R"({"02008",{"240007","0"}})",
+                                       R"({"02011",{"0","240007","11r1","KBS 1","0","",""}})",
+                                       kExit, kLaunch, R"({"02008",{"240007","0"}})"}));
 }
 
 // The offset follows the server's clock; an error page or a silent server
@@ -165,7 +164,8 @@ TEST_F(UsageReporterEmulatorTest, TimeOffsetFromGetTime) {
 
 // Records whose Base64 holds "+" and "=" arrive as %2D and %3D and decode
 // back to the same text. A run of six or more "~" always holds an aligned
-// "~~~" (Base64 "fn5+"); names of three lengths give every padding (the last channel is still open).
+// "~~~" (Base64 "fn5+"); names of three lengths give every padding (the last channel is still
+// open).
 TEST_F(UsageReporterEmulatorTest, PlusAndPaddingSurviveTheWire) {
   StartEmulator();
   UsageReporter reporter(address, Options());
@@ -187,8 +187,8 @@ TEST_F(UsageReporterEmulatorTest, PlusAndPaddingSurviveTheWire) {
   const Strings bodies = ReceivedBodies();
   ASSERT_EQ(bodies.size(), 5u);  // the launch record rides with the first
   EXPECT_EQ(bodies[1], R"({"02011",{"0","240007","0","","0","",""}})");
-  EXPECT_EQ(bodies[2], R"({"02011",{"0","240007","9",")" + std::string(9, '~') +
-                           R"(","0","",""}})");
+  EXPECT_EQ(bodies[2],
+            R"({"02011",{"0","240007","9",")" + std::string(9, '~') + R"(","0","",""}})");
 }
 
 }  // namespace

@@ -143,8 +143,10 @@ TEST_F(UsageReporterTest, TimeOffsetFromTheServerClock) {
   };
   for (const auto& c : cases) {
     http.Forget(kTimeUrl);
-    if (c.status == 0) http.Fail(kTimeUrl);
-    else http.Answer(kTimeUrl, c.body, c.status);
+    if (c.status == 0)
+      http.Fail(kTimeUrl);
+    else
+      http.Answer(kTimeUrl, c.body, c.status);
     UsageReporter reporter(kAddress, Options());
     EXPECT_EQ(reporter.timeOffset(), c.offset) << c.body << " " << c.status;
   }
@@ -181,7 +183,7 @@ TEST_F(UsageReporterTest, FirstPostCarriesTheLaunchAndTheWakingRecord) {
     waker.wake(reporter);
     ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
     EXPECT_EQ(Posts(), (std::vector<Strings>{{Record("2013-07-08 11:05:09", kLaunch),
-                                               Record("2013-07-08 11:05:12", waker.body)}}));
+                                              Record("2013-07-08 11:05:12", waker.body)}}));
     const std::vector<FakeHttpRequest> requests = http.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(U8(requests[1].url), U8(kCollectUrl));
@@ -205,14 +207,14 @@ TEST_F(UsageReporterTest, TwoChannelsThenExit) {
   reporter.RecordExit();
   ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
 
-  EXPECT_EQ(Received(),
-            (Strings{Record("2013-07-08 11:05:09", kLaunch),
-                     Record("2013-07-08 11:05:09", R"({"02008",{"240007","0"}})"),
-                     Record("2013-07-08 11:06:09",
-                            R"({"02011",{"0","240007","11r1","KBS 1","60","g1","뉴스"}})"),
-                     Record("2013-07-08 11:06:39",
-                            R"({"02011",{"7","240007","12r1","EBS","30","",""}})"),
-                     Record("2013-07-08 11:06:39", kExit)}));
+  EXPECT_EQ(
+      Received(),
+      (Strings{Record("2013-07-08 11:05:09", kLaunch),
+               Record("2013-07-08 11:05:09", R"({"02008",{"240007","0"}})"),
+               Record("2013-07-08 11:06:09",
+                      R"({"02011",{"0","240007","11r1","KBS 1","60","g1","뉴스"}})"),
+               Record("2013-07-08 11:06:39", R"({"02011",{"7","240007","12r1","EBS","30","",""}})"),
+               Record("2013-07-08 11:06:39", kExit)}));
   EXPECT_FALSE(FileExists(queueFile));
 }
 
@@ -225,10 +227,10 @@ TEST_F(UsageReporterTest, ExitWithoutAChannel) {
   reporter.RecordChannelView(u"", u"", u"", u"", 0);
   reporter.RecordExit();
   ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
-  EXPECT_EQ(Posts(), (std::vector<Strings>{
-                         {Record("2013-07-08 11:05:09", kLaunch),
-                          Record("2013-07-08 11:05:09", R"({"02008",{"240007","0"}})")},
-                         {Record("2013-07-08 11:05:09", kExit)}}));
+  EXPECT_EQ(Posts(),
+            (std::vector<Strings>{{Record("2013-07-08 11:05:09", kLaunch),
+                                   Record("2013-07-08 11:05:09", R"({"02008",{"240007","0"}})")},
+                                  {Record("2013-07-08 11:05:09", kExit)}}));
 }
 
 // A whole run without a server leaves every record in the queue file, one
@@ -252,8 +254,8 @@ TEST_F(UsageReporterTest, UnreachableServerKeepsEveryRecordForTheNextRun) {
     ASSERT_TRUE(reporter.WaitUntilIdle(kWait));
     firstRun = {Record("2013-07-08 10:56:40", kLaunch),
                 Record("2013-07-08 10:56:40", R"({"02008",{"240007","0"}})"),
-                Record("2013-07-08 10:56:45", R"({"02011",{"0","240007","11r1",")" +
-                                                    U8(longName) + R"(","5","g1","news"}})"),
+                Record("2013-07-08 10:56:45", R"({"02011",{"0","240007","11r1",")" + U8(longName) +
+                                                  R"(","5","g1","news"}})"),
                 Record("2013-07-08 10:56:45", R"({"02011",{"0","240007","12r1","EBS","0","",""}})"),
                 Record("2013-07-08 10:56:45", kExit)};
     EXPECT_EQ(QueueFileLines(), firstRun);
@@ -410,8 +412,7 @@ TEST_F(UsageReporterTest, UnusableAddressKeepsTheRecords) {
 }
 
 long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start)
-      .count();
+  return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Against real servers on loopback: one that accepts and never answers,

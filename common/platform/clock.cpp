@@ -16,8 +16,7 @@ class SystemClockImpl final : public Clock {
 
   bool LocalTime(std::int64_t seconds, CalendarTime& local) const override {
     std::tm tm{};
-    if (seconds < 0 || seconds >= kLocalTimeEnd ||
-        !clock_internal::PlatformLocalTime(seconds, tm))
+    if (seconds < 0 || seconds >= kLocalTimeEnd || !clock_internal::PlatformLocalTime(seconds, tm))
       return false;
     local.year = tm.tm_year + 1900;
     local.month = tm.tm_mon + 1;

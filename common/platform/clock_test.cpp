@@ -22,7 +22,8 @@ TEST(ClockTest, AddDaysAcrossMonthsAndYears) {
   for (const Case& c : cases) {
     int y = c.year, m = c.month, d = c.day;
     AddDays(y, m, d, c.add);
-    EXPECT_EQ(DateNumber(y, m, d), c.want) << c.year << "-" << c.month << "-" << c.day << " + " << c.add;
+    EXPECT_EQ(DateNumber(y, m, d), c.want)
+        << c.year << "-" << c.month << "-" << c.day << " + " << c.add;
   }
 }
 
@@ -40,7 +41,8 @@ TEST(ClockTest, UtcCalendarTimeAndBack) {
   for (const Case& c : cases) {
     const CalendarTime t = UtcCalendarTime(c.seconds);
     EXPECT_EQ(DateNumber(t.year, t.month, t.day), c.date) << c.seconds;
-    EXPECT_EQ(t.hour * 10000 + t.minute * 100 + t.second, c.hour * 10000 + c.minute * 100 + c.second)
+    EXPECT_EQ(t.hour * 10000 + t.minute * 100 + t.second,
+              c.hour * 10000 + c.minute * 100 + c.second)
         << c.seconds;
     EXPECT_EQ(UtcSecondsOf(t.year, t.month, t.day, t.hour, t.minute, t.second), c.seconds);
   }

@@ -16,7 +16,10 @@ const Sample kSamples[] = {
     {65001, "\xEC\xB1\x84\xEB\x84\x90 TV", u"채널 TV"},
     {949, "\xC3\xA4\xB3\xCE TV", u"채널 TV"},
     {51949, "\xC3\xA4\xB3\xCE TV", u"채널 TV"},
-    {1252, "Gr\xFC\xDF" "e \x80", u"Grüße €"},
+    {1252,
+     "Gr\xFC\xDF"
+     "e \x80",
+     u"Grüße €"},
     {1200, std::string("A\0\x5C\xD5", 4), u"A한"},
     {1201, std::string("\0A\xD5\x5C", 4), u"A한"},
 };
@@ -43,7 +46,8 @@ TEST(CodePageTest, RoundTripsKoreanThroughBothKoreanCodePages) {
 
 TEST(CodePageTest, SurrogatePairsSurviveUtf8AndUtf16) {
   const Text music = u"𝄞 clef";
-  for (unsigned cp : {65001u, 1200u, 1201u}) EXPECT_EQ(BytesToText(TextToBytes(music, cp), cp), music);
+  for (unsigned cp : {65001u, 1200u, 1201u})
+    EXPECT_EQ(BytesToText(TextToBytes(music, cp), cp), music);
 }
 
 TEST(CodePageTest, InvalidAndUnknownInputIsHarmless) {

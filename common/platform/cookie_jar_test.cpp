@@ -37,7 +37,8 @@ TEST(CookieJarTest, KeysByHostAndName) {
   // An unreadable expiry keeps the cookie for the session.
   EXPECT_TRUE(jar.Set(u"http://shop.example/", u"a", u"3;expires=soon", now));
   EXPECT_EQ(jar.Get(u"http://shop.example/"), u"a=3; b=2");
-  EXPECT_TRUE(jar.Set(u"http://shop.example/", u"a", u";expires=Thu, 01 Jan 1970 00:00:00 GMT", now));
+  EXPECT_TRUE(
+      jar.Set(u"http://shop.example/", u"a", u";expires=Thu, 01 Jan 1970 00:00:00 GMT", now));
   EXPECT_EQ(jar.Get(u"http://shop.example/"), u"b=2");
   EXPECT_FALSE(jar.Set(u"", u"a", u"1", now));
   EXPECT_FALSE(jar.Set(u"http://shop.example/", u"", u"1", now));

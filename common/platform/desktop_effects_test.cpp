@@ -82,8 +82,9 @@ TEST(ShellTest, ResultCodesOfThirtyTwoOrLessAreErrors) {
 }
 
 TEST(InstanceSeamTest, TheFirstClaimIsFirstAndLaterOnesFindItRunning) {
-  Text name = u"KavrelEffectsTest" + AsciiToText(std::to_string(
-                                         std::chrono::steady_clock::now().time_since_epoch().count()));
+  Text name =
+      u"KavrelEffectsTest" +
+      AsciiToText(std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   EXPECT_EQ(SystemInstanceSeam().Claim(name), InstanceClaim::First);
   EXPECT_EQ(SystemInstanceSeam().Claim(name), InstanceClaim::AlreadyRunning);
   EXPECT_EQ(SystemInstanceSeam().Claim(name), InstanceClaim::AlreadyRunning);
@@ -91,8 +92,12 @@ TEST(InstanceSeamTest, TheFirstClaimIsFirstAndLaterOnesFindItRunning) {
 
 #ifndef _WIN32
 TEST(MessageBoxesTest, WithoutAViewerTheAnswerChangesNothing) {
-  struct Case { MessageButtons buttons; MessageAnswer answer; };
-  for (Case c : {Case{MessageButtons::Ok, MessageAnswer::Ok}, Case{MessageButtons::OkCancel, MessageAnswer::Cancel},
+  struct Case {
+    MessageButtons buttons;
+    MessageAnswer answer;
+  };
+  for (Case c : {Case{MessageButtons::Ok, MessageAnswer::Ok},
+                 Case{MessageButtons::OkCancel, MessageAnswer::Cancel},
                  Case{MessageButtons::YesNo, MessageAnswer::No},
                  Case{MessageButtons::YesNoCancel, MessageAnswer::Cancel}}) {
     MessageBoxRequest request{u"text", u"caption", MessageIcon::Error, c.buttons, kNoWindow};
@@ -105,8 +110,8 @@ TEST(MessageBoxesTest, WithoutAViewerTheAnswerChangesNothing) {
 // A plain top-level window for the searches.
 struct TopWindow {
   explicit TopWindow(const wchar_t* caption) {
-    window = ::CreateWindowExW(0, L"STATIC", caption, WS_OVERLAPPED | WS_VISIBLE, 10, 10, 200, 100, nullptr,
-                               nullptr, nullptr, nullptr);
+    window = ::CreateWindowExW(0, L"STATIC", caption, WS_OVERLAPPED | WS_VISIBLE, 10, 10, 200, 100,
+                               nullptr, nullptr, nullptr, nullptr);
   }
   ~TopWindow() { ::DestroyWindow(window); }
   NativeWindow Ref() const { return reinterpret_cast<NativeWindow>(window); }

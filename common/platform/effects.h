@@ -21,8 +21,8 @@ struct Effects {
 
 // Every seam's system implementation.
 inline Effects SystemEffects() {
-  return Effects{&SystemProcessStarter(), &SystemShell(), &SystemMessageBoxes(), &SystemInstanceSeam(),
-                 &SystemTrayIcon()};
+  return Effects{&SystemProcessStarter(), &SystemShell(), &SystemMessageBoxes(),
+                 &SystemInstanceSeam(), &SystemTrayIcon()};
 }
 
 }  // namespace kavrel

@@ -20,7 +20,7 @@ bool ReadFileBytes(const Text& path, std::string& bytes);
 // Creates or replaces the file with `bytes`. False when it cannot be written.
 bool WriteFileBytes(const Text& path, const std::string& bytes);
 
-bool FileExists(const Text& path);       // a file, not a folder
+bool FileExists(const Text& path);  // a file, not a folder
 bool FolderExists(const Text& path);
 
 // Removes a file; true when it is gone afterwards (also when it never was).

@@ -13,28 +13,17 @@ std::atomic<HttpPlatform*> g_replacement{nullptr};
 
 const char* ToString(HttpError error) {
   switch (error) {
-    case HttpError::kNone:
-      return "none";
-    case HttpError::kNoSession:
-      return "no session";
-    case HttpError::kInvalidAddress:
-      return "invalid address";
-    case HttpError::kHostNotFound:
-      return "host not found";
-    case HttpError::kConnectFailed:
-      return "connection failed";
-    case HttpError::kTimeout:
-      return "timed out";
-    case HttpError::kNoAnswer:
-      return "no answer";
-    case HttpError::kTruncated:
-      return "answer cut short";
-    case HttpError::kBodyTooLarge:
-      return "body too large";
-    case HttpError::kAborted:
-      return "aborted";
-    case HttpError::kOther:
-      break;
+    case HttpError::kNone: return "none";
+    case HttpError::kNoSession: return "no session";
+    case HttpError::kInvalidAddress: return "invalid address";
+    case HttpError::kHostNotFound: return "host not found";
+    case HttpError::kConnectFailed: return "connection failed";
+    case HttpError::kTimeout: return "timed out";
+    case HttpError::kNoAnswer: return "no answer";
+    case HttpError::kTruncated: return "answer cut short";
+    case HttpError::kBodyTooLarge: return "body too large";
+    case HttpError::kAborted: return "aborted";
+    case HttpError::kOther: break;
   }
   return "other failure";
 }

@@ -30,9 +30,10 @@ class MessageBoxes {
 };
 
 // The common case: an error notice with an OK button.
-inline MessageAnswer ShowError(MessageBoxes& boxes, const Text& text, NativeWindow owner = kNoWindow,
-                               const Text& caption = Text()) {
-  return boxes.Show(MessageBoxRequest{text, caption, MessageIcon::Error, MessageButtons::Ok, owner});
+inline MessageAnswer ShowError(MessageBoxes& boxes, const Text& text,
+                               NativeWindow owner = kNoWindow, const Text& caption = Text()) {
+  return boxes.Show(
+      MessageBoxRequest{text, caption, MessageIcon::Error, MessageButtons::Ok, owner});
 }
 
 // MessageBoxW on Windows. Elsewhere nobody can answer: the text goes to

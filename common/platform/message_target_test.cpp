@@ -14,8 +14,12 @@ using Message = RecordingMessageTarget::Message;
 TEST(MessageTargetTest, RecordsPostsAndSendsUntilClosed) {
   RecordingMessageTarget target;
   target.SetSendHandler([](const Message& m) { return static_cast<std::intptr_t>(m.wParam * 2); });
-  std::thread a([&] { for (int i = 0; i < 100; ++i) target.Post(1, i, -i); });
-  std::thread b([&] { for (int i = 0; i < 100; ++i) target.Post(2, i, i); });
+  std::thread a([&] {
+    for (int i = 0; i < 100; ++i) target.Post(1, i, -i);
+  });
+  std::thread b([&] {
+    for (int i = 0; i < 100; ++i) target.Post(2, i, i);
+  });
   a.join();
   b.join();
   EXPECT_EQ(target.MessagesOf(1).size(), 100u);

@@ -1,6 +1,6 @@
-#include "common/platform/window_message_target.h"
-
 #include <gtest/gtest.h>
+
+#include "common/platform/window_message_target.h"
 
 namespace kavrel {
 namespace {
@@ -8,7 +8,8 @@ namespace {
 // A real window receives posts in order; once destroyed it no longer exists
 // and posts to it are refused.
 TEST(WindowMessageTargetTest, PostsToALiveWindowOnly) {
-  HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  HWND window =
+      CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   WindowMessageTarget target(window);
   EXPECT_TRUE(target.Exists());

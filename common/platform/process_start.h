@@ -10,8 +10,8 @@
 namespace kavrel {
 
 struct ProcessStart {
-  Text program;      // full path of the executable
-  Text commandLine;  // the whole command line as the program receives it; may be empty
+  Text program;        // full path of the executable
+  Text commandLine;    // the whole command line as the program receives it; may be empty
   Text workingFolder;  // empty: the caller's current folder
 };
 

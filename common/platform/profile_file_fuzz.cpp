@@ -12,7 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kavrel;
-  static const Text path = Utf8ToText("/tmp/kavrel_profile_fuzz_" + std::to_string(getpid()) + ".ini");
+  static const Text path =
+      Utf8ToText("/tmp/kavrel_profile_fuzz_" + std::to_string(getpid()) + ".ini");
   WriteFileBytes(path, std::string(reinterpret_cast<const char*>(data), size));
   GetProfileText(path, u"KAVREL", u"ServerUrl", u"");
   GetProfileText(path, u"", u"", u"x");

@@ -137,8 +137,9 @@ TEST_P(ProfileFileTable, BehavesAsTheSystemDoes) {
   }
 
   for (const Read& r : c.reads) {
-    EXPECT_EQ(GetProfileText(path, AsciiToText(r.section), AsciiToText(r.key), AsciiToText(r.fallback)),
-              AsciiToText(r.expected))
+    EXPECT_EQ(
+        GetProfileText(path, AsciiToText(r.section), AsciiToText(r.key), AsciiToText(r.fallback)),
+        AsciiToText(r.expected))
         << "[" << r.section << "] " << r.key;
   }
   if (!c.keptLines.empty()) {
@@ -149,7 +150,9 @@ TEST_P(ProfileFileTable, BehavesAsTheSystemDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProfileFileTable, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<ProfileCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ProfileCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A file that starts with the UTF-16LE byte-order mark holds any character,
 // and a write keeps it in that form.
@@ -157,7 +160,8 @@ TEST(ProfileFileTest, UnicodeFileKeepsItsEncoding) {
   ScopedTempFolder scratch("kavrel_profile");
   const Text path = scratch.File("unicode.ini");
   const Text value = u"채널 \u00e9";
-  ASSERT_TRUE(WriteFileBytes(path, "\xFF\xFE" + TextToBytes(u"[KAVREL]\r\nname=" + value + u"\r\n", kCodePageUtf16Le)));
+  ASSERT_TRUE(WriteFileBytes(
+      path, "\xFF\xFE" + TextToBytes(u"[KAVREL]\r\nname=" + value + u"\r\n", kCodePageUtf16Le)));
   EXPECT_EQ(GetProfileText(path, u"KAVREL", u"name", u""), value);
   ASSERT_TRUE(SetProfileText(path, u"KAVREL", u"other", value + u"2"));
   EXPECT_EQ(GetProfileText(path, u"KAVREL", u"other", u""), value + u"2");

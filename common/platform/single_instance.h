@@ -2,9 +2,9 @@
 // is the first of its kind, and the search for the running program's window.
 //
 // A marker is a named semaphore (initial and maximum count 1), or with
-// ClaimMutex a named mutex, that is never waited on: only whether it existed before matters. The first claimant
-// keeps it open until the process ends. The window operations look at the
-// top-level windows of the desktop, in Z order. User-interface thread.
+// ClaimMutex a named mutex, that is never waited on: only whether it existed before matters. The
+// first claimant keeps it open until the process ends. The window operations look at the top-level
+// windows of the desktop, in Z order. User-interface thread.
 #pragma once
 
 #include "common/platform/native_window.h"

@@ -33,7 +33,8 @@ TEST(StreamSocketTest, ConnectsSendsAndSeesTheClose) {
   std::string echoed;
   char buffer[16];
   long n;
-  while ((n = client.Receive(buffer, sizeof buffer)) > 0) echoed.append(buffer, static_cast<size_t>(n));
+  while ((n = client.Receive(buffer, sizeof buffer)) > 0)
+    echoed.append(buffer, static_cast<size_t>(n));
   EXPECT_EQ(n, 0);
   EXPECT_EQ(echoed, "ping");
   peer.join();

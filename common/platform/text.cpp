@@ -35,15 +35,18 @@ Text Utf8ToText(std::string_view in) {
     char32_t cp;
     unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the first continuation byte
     if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1; cp = b & 0x1F;
+      extra = 1;
+      cp = b & 0x1F;
     } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2; cp = b & 0x0F;
-      if (b == 0xE0) lo = 0xA0;       // overlong
-      if (b == 0xED) hi = 0x9F;       // surrogates
+      extra = 2;
+      cp = b & 0x0F;
+      if (b == 0xE0) lo = 0xA0;  // overlong
+      if (b == 0xED) hi = 0x9F;  // surrogates
     } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3; cp = b & 0x07;
-      if (b == 0xF0) lo = 0x90;       // overlong
-      if (b == 0xF4) hi = 0x8F;       // beyond U+10FFFF
+      extra = 3;
+      cp = b & 0x07;
+      if (b == 0xF0) lo = 0x90;  // overlong
+      if (b == 0xF4) hi = 0x8F;  // beyond U+10FFFF
     } else {
       out.push_back(kReplacement);
       ++i;
@@ -52,11 +55,17 @@ Text Utf8ToText(std::string_view in) {
     size_t j = i + 1;
     bool ok = true;
     for (int k = 0; k < extra; ++k, ++j) {
-      if (j >= n) { ok = false; break; }
+      if (j >= n) {
+        ok = false;
+        break;
+      }
       const unsigned char c = static_cast<unsigned char>(in[j]);
       const unsigned char min = k == 0 ? lo : 0x80;
       const unsigned char max = k == 0 ? hi : 0xBF;
-      if (c < min || c > max) { ok = false; break; }
+      if (c < min || c > max) {
+        ok = false;
+        break;
+      }
       cp = (cp << 6) | (c & 0x3F);
     }
     if (!ok) {
@@ -102,8 +111,6 @@ std::string TextToUtf8(TextView in) {
   return out;
 }
 
-Text AsciiToText(std::string_view ascii) {
-  return Text(ascii.begin(), ascii.end());
-}
+Text AsciiToText(std::string_view ascii) { return Text(ascii.begin(), ascii.end()); }
 
 }  // namespace kavrel

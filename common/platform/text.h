@@ -28,7 +28,11 @@ namespace kavrel {
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wchar_t is UTF-16");
 inline const wchar_t* AsWide(const Text& t) { return reinterpret_cast<const wchar_t*>(t.c_str()); }
 inline wchar_t* AsWide(Text& t) { return reinterpret_cast<wchar_t*>(t.data()); }
-inline Text FromWide(const wchar_t* s) { return s ? Text(reinterpret_cast<const char16_t*>(s)) : Text(); }
-inline Text FromWide(const wchar_t* s, size_t n) { return Text(reinterpret_cast<const char16_t*>(s), n); }
+inline Text FromWide(const wchar_t* s) {
+  return s ? Text(reinterpret_cast<const char16_t*>(s)) : Text();
+}
+inline Text FromWide(const wchar_t* s, size_t n) {
+  return Text(reinterpret_cast<const char16_t*>(s), n);
+}
 }  // namespace kavrel
 #endif

@@ -26,7 +26,8 @@ int ReadNumber(TextView f, size_t& i) {
 // of zero padding.
 void Pad(Text& out, const FieldSpec& field, TextView prefix, TextView body, bool zeroPadAllowed) {
   const size_t len = prefix.size() + body.size();
-  const size_t fill = field.width > 0 && static_cast<size_t>(field.width) > len ? field.width - len : 0;
+  const size_t fill =
+      field.width > 0 && static_cast<size_t>(field.width) > len ? field.width - len : 0;
   if (field.left) {
     out.append(prefix);
     out.append(body);
@@ -88,9 +89,12 @@ void FormatInteger(Text& out, const FieldSpec& field, const FormatArg& a, char16
 
   Text prefix;
   if (conv == u'd' || conv == u'i') {
-    if (negative) prefix = u"-";
-    else if (field.plus) prefix = u"+";
-    else if (field.space) prefix = u" ";
+    if (negative)
+      prefix = u"-";
+    else if (field.plus)
+      prefix = u"+";
+    else if (field.space)
+      prefix = u" ";
   } else if (base == 16 && field.alternate && magnitude != 0) {
     prefix = upper ? u"0X" : u"0x";
   }
@@ -129,18 +133,26 @@ Text FormatArgs(TextView f, const FormatArg* args, std::size_t count) {
     FieldSpec field;
     for (; i < f.size(); ++i) {
       const char16_t g = f[i];
-      if (g == u'-') field.left = true;
-      else if (g == u'+') field.plus = true;
-      else if (g == u' ') field.space = true;
-      else if (g == u'#') field.alternate = true;
-      else if (g == u'0') field.zero = true;
-      else break;
+      if (g == u'-')
+        field.left = true;
+      else if (g == u'+')
+        field.plus = true;
+      else if (g == u' ')
+        field.space = true;
+      else if (g == u'#')
+        field.alternate = true;
+      else if (g == u'0')
+        field.zero = true;
+      else
+        break;
     }
     auto starValue = [&]() {
       const FormatArg* a = take();
       if (!a || a->kind() == FormatArg::Kind::kText) return 0;
-      const long long v = a->kind() == FormatArg::Kind::kSigned ? a->signedValue()
-                                                                : static_cast<long long>(std::min<std::uint64_t>(a->unsignedValue(), kMaxFieldWidth));
+      const long long v =
+          a->kind() == FormatArg::Kind::kSigned
+              ? a->signedValue()
+              : static_cast<long long>(std::min<std::uint64_t>(a->unsignedValue(), kMaxFieldWidth));
       return static_cast<int>(std::clamp<long long>(v, -kMaxFieldWidth, kMaxFieldWidth));
     };
     if (i < f.size() && f[i] == u'*') {
@@ -197,11 +209,17 @@ Text FormatArgs(TextView f, const FormatArg* args, std::size_t count) {
         }
         break;
       }
-      case u'd': case u'i': case u'u': case u'x': case u'X': case u'o': {
+      case u'd':
+      case u'i':
+      case u'u':
+      case u'x':
+      case u'X':
+      case u'o': {
         const FormatArg* a = take();
         if (!a) break;
         if (a->kind() == FormatArg::Kind::kText) {
-          FormatString(out, FieldSpec{field.left, false, false, false, false, field.width, -1}, a->text());
+          FormatString(out, FieldSpec{field.left, false, false, false, false, field.width, -1},
+                       a->text());
         } else {
           FormatInteger(out, field, *a, conv);
         }
@@ -217,7 +235,9 @@ Text FormatArgs(TextView f, const FormatArg* args, std::size_t count) {
         } else {
           ch = static_cast<char16_t>(AsUnsigned(*a) & 0xFFFF);
         }
-        if (ch != 0) FormatString(out, FieldSpec{field.left, false, false, false, false, field.width, -1}, TextView(&ch, 1));
+        if (ch != 0)
+          FormatString(out, FieldSpec{field.left, false, false, false, false, field.width, -1},
+                       TextView(&ch, 1));
         break;
       }
       default:

@@ -37,10 +37,9 @@ class FormatArg {
   FormatArg(const char16_t* text) : kind_(Kind::kText), text_(text ? TextView(text) : TextView()) {}
   FormatArg(char16_t c) : kind_(Kind::kChar), unsignedValue_(c), bytes_(2) {}
 
-  template <typename T, typename = std::enable_if_t<std::is_integral_v<T> &&
-                                                    !std::is_same_v<T, bool> &&
-                                                    !std::is_same_v<T, char16_t> &&
-                                                    !std::is_same_v<T, char>>>
+  template <typename T,
+            typename = std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> &&
+                                        !std::is_same_v<T, char16_t> && !std::is_same_v<T, char>>>
   FormatArg(T value) : bytes_(static_cast<int>(sizeof(T))) {
     if constexpr (std::is_signed_v<T>) {
       kind_ = Kind::kSigned;

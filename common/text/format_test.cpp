@@ -41,7 +41,8 @@ TEST(FormatTest, MatchesPrintfForTheConversionsInUse) {
       {u"%-*d|", u"42   |", Format(u"%-*d|", 5, 42)},
       {u"%.*s", u"ab", Format(u"%.*s", 2, u"abcdef")},
       {u"100%%", u"100%", Format(u"100%%")},
-      {u"%ld %lld %I64d %hs %ls", u"1 2 3 x y", Format(u"%ld %lld %I64d %hs %ls", 1L, 2LL, 3LL, u"x", u"y")},
+      {u"%ld %lld %I64d %hs %ls", u"1 2 3 x y",
+       Format(u"%ld %lld %I64d %hs %ls", 1L, 2LL, 3LL, u"x", u"y")},
       {u"%s unicode", u"채널 😀 unicode", Format(u"%s unicode", u"채널 😀")},
   };
   for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected) << "format: " << TextToUtf8(c.format);

@@ -32,15 +32,12 @@ TEST_F(TextTableTest, LooksUpEntriesOfTheFirstLanguageElement) {
     const char16_t* key;
     const char16_t* text;
   } const cases[] = {
-      {u"A", u"x"},              // the first of two entries counts
-      {u"a", u""},               // keys compare exactly
-      {u"B", u"a & b"},
-      {u"C", u"<b>"},
-      {u"K", u"\uD55C\uAD6D\uC5B4"},  // UTF-8 with a mark
-      {u"P", u""},               // an entry with child elements
-      {u"D", u""},               // only the first LANGUAGE element counts
-      {u"MISSING", u""},
-      {u"", u""},
+      {u"A", u"x"},  // the first of two entries counts
+      {u"a", u""},   // keys compare exactly
+      {u"B", u"a & b"},  {u"C", u"<b>"}, {u"K", u"\uD55C\uAD6D\uC5B4"},  // UTF-8 with a mark
+      {u"P", u""},  // an entry with child elements
+      {u"D", u""},  // only the first LANGUAGE element counts
+      {u"MISSING", u""}, {u"", u""},
   };
   for (const auto& c : cases) EXPECT_EQ(U8(Lookup(c.key)), U8(c.text)) << U8(c.key);
 }
@@ -95,10 +92,14 @@ std::string Conversions(const Text& format) {
     if (i >= format.size()) return kinds + "?";
     const char16_t c = format[i];
     if (c == u'%') continue;
-    if (c == u's') kinds += 's';
-    else if (Text(u"diuxXo").find(c) != Text::npos) kinds += 'd';
-    else if (c == u'c') kinds += 'c';
-    else kinds += '?';
+    if (c == u's')
+      kinds += 's';
+    else if (Text(u"diuxXo").find(c) != Text::npos)
+      kinds += 'd';
+    else if (c == u'c')
+      kinds += 'c';
+    else
+      kinds += '?';
   }
   return kinds;
 }
@@ -110,7 +111,7 @@ TEST_F(TextTableTest, InstalledLanguageFileCoversEveryKey) {
   struct Key {
     const char16_t* key;
     const char* arguments;
-  // clang-format off
+    // clang-format off
   } const keys[] = {
       {u"APP_SINGLE_INSTANCE", ""}, {u"APP_REGISTRY_KEY", ""}, {u"APP_MUTEX_FAILED", ""},
       {u"WND_CAPTION_TEXT", ""}, {u"ZORV_WND_CAPTION_TEXT", ""}, {u"WND_LOAD_TIMER", "d"},

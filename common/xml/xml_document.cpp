@@ -163,14 +163,9 @@ class XmlDocument::Indexer {
           if (!root) root = index;
           break;
         }
-        case xml::kNodeEndTag:
-          EndElement(node);
-          break;
-        case xml::kNodeError:
-          MarkError();
-          break;
-        default:
-          break;
+        case xml::kNodeEndTag: EndElement(node); break;
+        case xml::kNodeError: MarkError(); break;
+        default: break;
       }
     }
     LeaveOpenDownTo(0, text_.size());

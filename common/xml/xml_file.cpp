@@ -126,7 +126,8 @@ Text FindDeclaredCharset(TextView text) {
       }
     } else if (node.kind == xml::kNodeEndTag) {
       const std::size_t nameStart = node.start + 2;
-      if (xml::NameMatches(u"head", text.substr(nameStart, xml::NameLengthAt(text, nameStart)), true))
+      if (xml::NameMatches(u"head", text.substr(nameStart, xml::NameLengthAt(text, nameStart)),
+                           true))
         break;
     } else if (node.kind == xml::kNodeElement) {
       const std::size_t nameStart = node.start + 1;
@@ -157,10 +158,14 @@ bool LooksLikeUtf8(const char* bytes, std::size_t length, bool* cutByEnd) {
     const unsigned char lead = static_cast<unsigned char>(bytes[i++]);
     if (lead < 0x80) continue;
     std::size_t more;
-    if (!(lead & 0x20)) more = 1;
-    else if (!(lead & 0x10)) more = 2;
-    else if (!(lead & 0x08)) more = 3;
-    else return false;
+    if (!(lead & 0x20))
+      more = 1;
+    else if (!(lead & 0x10))
+      more = 2;
+    else if (!(lead & 0x08))
+      more = 3;
+    else
+      return false;
     for (; more > 0; --more, ++i) {
       if (i >= length || bytes[i] == 0) {
         if (cutByEnd) *cutByEnd = i >= length;
@@ -231,7 +236,8 @@ bool ReadDocumentFile(const Text& path, std::int32_t& flags, Text& text, Text& l
       consumed = mark->length;
       LogRecordOnly(log, "bom");
     } else {
-      encoding = FindDeclaredCharset(BytesToText(std::string_view(bytes.data(), head), kCodePageUtf8));
+      encoding =
+          FindDeclaredCharset(BytesToText(std::string_view(bytes.data(), head), kCodePageUtf8));
       if (encoding.empty() && bytes[0] == '<') encoding = u"UTF-8";
     }
   }
@@ -270,7 +276,8 @@ bool ReadDocumentFile(const Text& path, std::int32_t& flags, Text& text, Text& l
   bytes.clear();
   const std::size_t before = body.size();
   body.erase(std::remove(body.begin(), body.end(), '\0'), body.end());
-  if (body.size() != before) LogCount(log, "nulls_removed", static_cast<std::int64_t>(before - body.size()));
+  if (body.size() != before)
+    LogCount(log, "nulls_removed", static_cast<std::int64_t>(before - body.size()));
   if (encoding.empty()) {
     if (LooksLikeUtf8(body.data(), body.size())) {
       encoding = u"UTF-8";
@@ -279,7 +286,8 @@ bool ReadDocumentFile(const Text& path, std::int32_t& flags, Text& text, Text& l
     LogRecordOnly(log, "utf8_detection");
   }
   text = BytesToText(body, ConversionCodePage(encoding));
-  LogWithText(log, "converted_to", "encoding", u"UTF-16", "length", static_cast<std::int64_t>(text.size()));
+  LogWithText(log, "converted_to", "encoding", u"UTF-16", "length",
+              static_cast<std::int64_t>(text.size()));
   return finish(true);
 }
 

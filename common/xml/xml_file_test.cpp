@@ -30,14 +30,17 @@ struct FileCase {
 TEST(XmlFile, LoadsEveryEncodingToTheSameDocument) {
   const FileCase cases[] = {
       {"utf8_bom.xml", XmlDocument::kFlagUtf8BomFile,
-       "<bom/><read encoding=\"UTF-8\" length=\"48\"/><converted_to encoding=\"UTF-16\" length=\"36\"/>"},
+       "<bom/><read encoding=\"UTF-8\" length=\"48\"/><converted_to encoding=\"UTF-16\" "
+       "length=\"36\"/>"},
       {"utf8_plain.xml", 0,
        "<read encoding=\"UTF-8\" length=\"48\"/><converted_to encoding=\"UTF-16\" length=\"36\"/>"},
-      {"utf16le.xml", XmlDocument::kFlagUtf16LeFile, "<bom/><read encoding=\"UTF-16LE\" length=\"36\"/>"},
+      {"utf16le.xml", XmlDocument::kFlagUtf16LeFile,
+       "<bom/><read encoding=\"UTF-16LE\" length=\"36\"/>"},
       {"utf16be.xml", XmlDocument::kFlagUtf16BeFile,
        "<bom/><read encoding=\"UTF-16BE\" length=\"36\"/><endian_swap/>"},
       {"euc_kr.xml", 0,
-       "<read encoding=\"euc-kr\" length=\"82\"/><converted_to encoding=\"UTF-16\" length=\"76\"/>"},
+       "<read encoding=\"euc-kr\" length=\"82\"/><converted_to encoding=\"UTF-16\" "
+       "length=\"76\"/>"},
   };
   for (const FileCase& c : cases) {
     XmlDocument doc;
@@ -67,19 +70,22 @@ TEST(XmlFile, DetectsOrFallsBackForUnmarkedFiles) {
     const char* log;
   } const cases[] = {
       {"utf8_detected.txt", u"x \u4E2D y",
-       "<read encoding=\"UTF-8\" length=\"7\"/><utf8_detection/><converted_to encoding=\"UTF-16\" length=\"5\"/>"},
-      {"ansi.txt", ansi.c_str(),
-       nullptr},
+       "<read encoding=\"UTF-8\" length=\"7\"/><utf8_detection/><converted_to encoding=\"UTF-16\" "
+       "length=\"5\"/>"},
+      {"ansi.txt", ansi.c_str(), nullptr},
       {"zero_bytes.xml", u"<r>abc</r>",
-       "<read encoding=\"UTF-8\" length=\"13\"/><nulls_removed count=\"3\"/><converted_to encoding=\"UTF-16\" length=\"10\"/>"},
+       "<read encoding=\"UTF-8\" length=\"13\"/><nulls_removed count=\"3\"/><converted_to "
+       "encoding=\"UTF-16\" length=\"10\"/>"},
       {"empty.xml", u"", "<read encoding=\"\" length=\"0\"/>"},
   };
   {
     std::int32_t flags = 0;
     Text text, log;
     ASSERT_TRUE(ReadDocumentFile(Fixture("ansi.txt"), flags, text, log));
-    EXPECT_EQ(U8(log), "<read encoding=\"\" length=\"6\"/><utf8_detection/><converted_to encoding=\"UTF-16\" length=\"" +
-                           std::to_string(ansi.size()) + "\"/>");
+    EXPECT_EQ(U8(log),
+              "<read encoding=\"\" length=\"6\"/><utf8_detection/><converted_to "
+              "encoding=\"UTF-16\" length=\"" +
+                  std::to_string(ansi.size()) + "\"/>");
   }
   for (const auto& c : cases) {
     std::int32_t flags = 0;
@@ -138,7 +144,8 @@ TEST(XmlFile, FindDeclaredCharset) {
       {u"<html><1><meta http-equiv=\"Content-Type\" content=\"charset=big5\">", u""},
       {u"", u""},
   };
-  for (const auto& c : cases) EXPECT_EQ(U8(FindDeclaredCharset(c.text)), U8(c.charset)) << U8(c.text);
+  for (const auto& c : cases)
+    EXPECT_EQ(U8(FindDeclaredCharset(c.text)), U8(c.charset)) << U8(c.text);
 }
 
 TEST(XmlFile, LooksLikeUtf8) {
@@ -150,9 +157,13 @@ TEST(XmlFile, LooksLikeUtf8) {
   } const cases[] = {
       {"plain", 5, true, false},
       {"\xE4\xB8\xAD", 3, true, false},
-      {"\xC4\xE3" "A", 3, true, false},  // C4 takes E3 as its one further byte
+      {"\xC4\xE3"
+       "A",
+       3, true, false},                       // C4 takes E3 as its one further byte
       {"\xC4\xE3\xBA\xC3", 4, false, false},  // GBK: BA cannot begin a sequence
-      {"\xC4" "A", 2, false, false},
+      {"\xC4"
+       "A",
+       2, false, false},
       {"\xE4\xB8", 2, false, true},
       {"\xE4\xB8\0\xAD", 4, false, false},  // a zero byte ends the walk
       {"\x80\x80", 2, true, false},         // 0x80-0x9F need one more byte
@@ -173,7 +184,7 @@ TEST(XmlFile, CodePageForCharset) {
   struct Case {
     const char16_t* name;
     int codePage;
-  // clang-format off
+    // clang-format off
   } const cases[] = {
       {u"utf-8", 65001}, {u"UTF8", 65001}, {u"cp65001", 65001}, {u"unicode-1-1-utf-8", 65001},
       {u"ks_c_5601-1987", 949}, {u"korean", 949}, {u"uhc", 949}, {u"CP949", 949},

@@ -8,7 +8,9 @@ void AppendAscii(const char* s, Text& out) {
   while (*s) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*s++)));
 }
 
-void AppendNumber(std::int64_t value, Text& out) { AppendAscii(std::to_string(value).c_str(), out); }
+void AppendNumber(std::int64_t value, Text& out) {
+  AppendAscii(std::to_string(value).c_str(), out);
+}
 
 void AppendAttribute(const char* name, TextView value, Text& out) {
   out.push_back(u' ');
@@ -64,8 +66,7 @@ void AppendLogRecord(Text& log, const LogRecord& record) {
   log.append(u"/>");
 }
 
-bool SetFirstRecordAttribute(Text& log, const char* record, const char* attribute,
-                             TextView value) {
+bool SetFirstRecordAttribute(Text& log, const char* record, const char* attribute, TextView value) {
   Text open = u"<";
   AppendAscii(record, open);
   const std::size_t at = FindWord(log, open, 0, log.size());

@@ -31,8 +31,7 @@ void AppendLogRecord(Text& log, const LogRecord& record);
 // Sets attribute `attribute` of the first record named `record` to `value`
 // (adding the attribute if the record lacks it). False when there is no such
 // record.
-bool SetFirstRecordAttribute(Text& log, const char* record, const char* attribute,
-                             TextView value);
+bool SetFirstRecordAttribute(Text& log, const char* record, const char* attribute, TextView value);
 
 // Attribute-value escaping of & < > " and '.
 void AppendEscaped(TextView value, Text& out);

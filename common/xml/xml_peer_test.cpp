@@ -34,7 +34,8 @@ std::string PeerText(const pugi::xml_node& node) {
   std::string text;
   for (const pugi::xml_node& child : node.children()) {
     if (child.type() == pugi::node_element) return std::string();
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+      text += child.value();
   }
   return text;
 }
@@ -58,7 +59,7 @@ bool CompareElement(const pugi::xml_node& peer, XmlDocument& doc, const std::str
   EXPECT_EQ(text, PeerText(peer)) << path;
   if (text != PeerText(peer)) return false;
   if (!text.empty()) ++totals.texts;
-  for (const pugi::xml_node& child : peer.children(  )) {
+  for (const pugi::xml_node& child : peer.children()) {
     if (child.type() != pugi::node_element) continue;
     EXPECT_TRUE(doc.FindChildElement()) << path << ": child " << child.name() << " missing";
     if (!doc.ChildPosition()) return false;

@@ -164,8 +164,8 @@ std::uint32_t NamedReference(TextView name) {
   std::uint32_t folded = 0;
   for (const char* p = kReferenceTable[sum % kReferenceBuckets]; *p;) {
     const std::size_t length = static_cast<std::size_t>(p[0] - '0');
-    const std::uint32_t code = static_cast<std::uint32_t>(
-        (p[1] - '0') * 1000 + (p[2] - '0') * 100 + (p[3] - '0') * 10 + (p[4] - '0'));
+    const std::uint32_t code = static_cast<std::uint32_t>((p[1] - '0') * 1000 + (p[2] - '0') * 100 +
+                                                          (p[3] - '0') * 10 + (p[4] - '0'));
     const char* entry = p + 5;
     p = entry + length;
     if (length != name.size()) continue;

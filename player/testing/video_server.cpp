@@ -103,7 +103,8 @@ void VideoServer::Serve(StreamSocket connection) {
   ++requests_;
   const bool isHead = head.compare(0, 5, "HEAD ") == 0;
   if (mode_ == Mode::kNotFound) {
-    const std::string answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found";
+    const std::string answer =
+        "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found";
     SendAll(connection, answer.data(), answer.size());
     return;
   }
@@ -124,7 +125,8 @@ void VideoServer::Serve(StreamSocket connection) {
     }
   }
   if (from >= data_.size() || to < from) {
-    const std::string answer = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    const std::string answer =
+        "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     SendAll(connection, answer.data(), answer.size());
     return;
   }

@@ -20,16 +20,17 @@ namespace kavrel::player::testing {
 class VideoServer {
  public:
   enum class Mode {
-    kServe,        // the file, with ranges
-    kNotFound,     // 404 for everything
-    kGarbage,      // 200 with bytes that are no video
-    kCloseMidFile, // announces the whole length, closes at half the file
+    kServe,         // the file, with ranges
+    kNotFound,      // 404 for everything
+    kGarbage,       // 200 with bytes that are no video
+    kCloseMidFile,  // announces the whole length, closes at half the file
   };
 
   // Serves `file` (read into memory), at most `bytesPerSecond` per
   // connection when it is not 0 (as a live stream arrives); Port() is 0 when
   // it could not start.
-  explicit VideoServer(const std::string& file, Mode mode = Mode::kServe, std::size_t bytesPerSecond = 0);
+  explicit VideoServer(const std::string& file, Mode mode = Mode::kServe,
+                       std::size_t bytesPerSecond = 0);
   ~VideoServer();
   VideoServer(const VideoServer&) = delete;
   VideoServer& operator=(const VideoServer&) = delete;

@@ -3,8 +3,8 @@
  * X stacking does not always follow the Windows order (a window above one
  * that has no X window of its own, such as a tray balloon, is not
  * restacked), so the tests read the order the programs themselves see. */
-#include <stdio.h>
 #include <windows.h>
+#include <stdio.h>
 
 static void PrintUtf8(const wchar_t* text) {
   char bytes[1024];

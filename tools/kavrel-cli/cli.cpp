@@ -60,9 +60,11 @@ constexpr char kUsage[] =
 constexpr char kGlobalHelp[] =
     "options of every command:\n"
     "  --config PATH        the installation's config.ini (default: beside the program)\n"
-    "  --lang PATH          the language file (default: languages/language.xml beside the program)\n"
+    "  --lang PATH          the language file (default: languages/language.xml beside the "
+    "program)\n"
     "  --ansi-code-page N   the ANSI code page (Linux only; default 949, the service's)\n"
-    "  --verbose, --trace   every request on stderr: address, server, time, HTTP status, first bytes;\n"
+    "  --verbose, --trace   every request on stderr: address, server, time, HTTP status, first "
+    "bytes;\n"
     "                       each move to the next server and why\n"
     "  --help, -h           this help\n";
 
@@ -72,8 +74,8 @@ constexpr char kGlobalHelp[] =
 struct OptionSpec {
   const char* name;
   enum Kind { kFlag, kText, kNumber } kind;
-  const char* choices;      // "a|b|c" for a text with fixed choices, else null
-  long long min, max;       // range of a number
+  const char* choices;  // "a|b|c" for a text with fixed choices, else null
+  long long min, max;   // range of a number
 };
 
 const OptionSpec kOptions[] = {
@@ -97,7 +99,7 @@ const OptionSpec kOptions[] = {
 
 // Options every command takes.
 const char* const kGlobalOptions[] = {"--config", "--lang", "--ansi-code-page", "--verbose",
-                                      "--trace", "--help", "--version"};
+                                      "--trace",  "--help", "--version"};
 
 struct Context;
 using CommandRun = int (*)(Context&);
@@ -108,9 +110,9 @@ struct CommandSpec {
   const char* synopsis;  // operands and options, after the name
   const char* help;      // what it does and prints
   std::size_t minOperands, maxOperands;
-  std::vector<const char*> options;   // besides the global ones
+  std::vector<const char*> options;  // besides the global ones
   std::vector<const char*> required;
-  OperandCheck check;                 // null: any operands
+  OperandCheck check;  // null: any operands
   CommandRun run;
 };
 
@@ -338,8 +340,8 @@ class TracingHttp : public HttpPlatform {
     if (!trace_) return;
     *trace_ << "kavrel-cli: " << request << "\n  server " << ServerOf(url) << ", " << ms << " ms, ";
     if (result.ok)
-      *trace_ << "HTTP " << result.statusCode << ", " << result.body.size() << " bytes: "
-              << Printable(result.body) << std::endl;
+      *trace_ << "HTTP " << result.statusCode << ", " << result.body.size()
+              << " bytes: " << Printable(result.body) << std::endl;
     else
       *trace_ << "no answer: " << result.failure << std::endl;
   }
@@ -365,9 +367,14 @@ class TracingScope {
 };
 
 struct Context {
-  Context(const CliInvocation& invocation, SettingsFile& settingsFile, std::ostream& o, std::ostream& e,
-          TracingHttp& t, const CliEnvironment& environment)
-      : cli(invocation), settings(settingsFile), out(o), err(e), tracer(t), env(environment),
+  Context(const CliInvocation& invocation, SettingsFile& settingsFile, std::ostream& o,
+          std::ostream& e, TracingHttp& t, const CliEnvironment& environment)
+      : cli(invocation),
+        settings(settingsFile),
+        out(o),
+        err(e),
+        tracer(t),
+        env(environment),
         catalog(settingsFile) {}
 
   const CliInvocation& cli;
@@ -390,7 +397,9 @@ Text Localised(const char16_t* key) {
 }
 
 // Each row is passed on at once: play's pulse rows come a "frequency" apart.
-void Print(Context& c, const std::vector<Text>& fields) { c.out << FormatRow(fields) << std::flush; }
+void Print(Context& c, const std::vector<Text>& fields) {
+  c.out << FormatRow(fields) << std::flush;
+}
 
 int Fail(Context& c, const Text& text) {
   c.err << "kavrel-cli: " << TextToUtf8(text) << std::endl;
@@ -452,10 +461,10 @@ bool Connect(Context& c, Reach reach) {
            AnsweredDocument(c, "pcTv.action", u"groups");
   };
   catalog.Init(nullptr, 0, servers);
-  for (std::size_t tried = 1; tried < servers.size() && !reached() && catalog.currentServer().empty();
-       ++tried) {
-    c.tracer.Note("no answer from " + TextToUtf8(servers[tried - 1]) + "; trying the next server, " +
-                  TextToUtf8(servers[tried]));
+  for (std::size_t tried = 1;
+       tried < servers.size() && !reached() && catalog.currentServer().empty(); ++tried) {
+    c.tracer.Note("no answer from " + TextToUtf8(servers[tried - 1]) +
+                  "; trying the next server, " + TextToUtf8(servers[tried]));
     catalog.LoadCatalog();
   }
   if (reached() || reachedEmptyCatalogue()) {
@@ -534,7 +543,8 @@ int RunChannels(Context& c) {
   const std::vector<ChannelRecord> channels = c.cli.operands.empty()
                                                   ? c.catalog.AllChannels()
                                                   : c.catalog.ChannelsOfGroup(c.cli.operands[0]);
-  for (const ChannelRecord& ch : channels) Print(c, {ch->key, ch->groupId, ch->name, Number(ch->isCharge)});
+  for (const ChannelRecord& ch : channels)
+    Print(c, {ch->key, ch->groupId, ch->name, Number(ch->isCharge)});
   return kCliOk;
 }
 
@@ -553,16 +563,16 @@ int RunLogin(Context& c) {
 int RunUpgrade(Context& c) {
   if (!Connect(c, Reach::kServer)) return kCliFailed;
   std::unique_ptr<UpgradeCheck> check =
-      UpgradeCheck::Start(nullptr, c.catalog.currentServer(), c.cli.Option("--current", kClientVersion),
-                          std::chrono::milliseconds(1));
+      UpgradeCheck::Start(nullptr, c.catalog.currentServer(),
+                          c.cli.Option("--current", kClientVersion), std::chrono::milliseconds(1));
   while (!check->WaitUntilIdle(kUpgradePoll))
     if (check->Attempts() > 1) return Fail(c, Localised(u"LOGIN_NETWORK_ERROR"));
   // An answer without a version (an error page, a broken document) cannot
   // be judged.
   if (check->Version().empty()) return Fail(c, Localised(u"LOGIN_FILEFORMAT_ERROR"));
   // The check reads the message in the service's code page itself.
-  Print(c, {check->Version(), Number(check->ForceUpgrade()), check->NewerAvailable() ? u"yes" : u"no",
-            check->UpgradeMessage()});
+  Print(c, {check->Version(), Number(check->ForceUpgrade()),
+            check->NewerAvailable() ? u"yes" : u"no", check->UpgradeMessage()});
   return kCliOk;
 }
 
@@ -588,23 +598,19 @@ int RunPlay(Context& c) {
   Text key = c.cli.operands[0];
   const PlayDecision play = DecidePlay(c.catalog, *c.login, key);
   switch (play.outcome) {
-    case PlayOutcome::kPlay:
-      break;
-    case PlayOutcome::kRefused:
-      return SignOut(c, Fail(c, play.message));
-    case PlayOutcome::kNoAnswer:
-      return SignOut(c, Fail(c, Localised(u"LOGIN_NETWORK_ERROR")));
-    case PlayOutcome::kNotSignedIn:
-      return SignOut(c, Fail(c, Localised(u"LOGIN_NEED")));
+    case PlayOutcome::kPlay: break;
+    case PlayOutcome::kRefused: return SignOut(c, Fail(c, play.message));
+    case PlayOutcome::kNoAnswer: return SignOut(c, Fail(c, Localised(u"LOGIN_NETWORK_ERROR")));
+    case PlayOutcome::kNotSignedIn: return SignOut(c, Fail(c, Localised(u"LOGIN_NEED")));
     // The client plays nothing and says nothing; the tool says why.
     case PlayOutcome::kUnknownChannel:
-      return SignOut(c, FailPlain(c, "nothing played: the catalogue has no channel " + TextToUtf8(key) +
-                                         " (the client shows no message)"));
+      return SignOut(c, FailPlain(c, "nothing played: the catalogue has no channel " +
+                                         TextToUtf8(key) + " (the client shows no message)"));
     case PlayOutcome::kDeclined:
-      return SignOut(c, FailPlain(c, "nothing played: the service declined \"" +
-                                         TextToUtf8(play.channel->name) + "\" with fee status " +
-                                         std::to_string(play.status) +
-                                         " (the client shows no message)"));
+      return SignOut(
+          c, FailPlain(c, "nothing played: the service declined \"" +
+                              TextToUtf8(play.channel->name) + "\" with fee status " +
+                              std::to_string(play.status) + " (the client shows no message)"));
   }
   Print(c, {play.streamAddress, play.remainingTime, play.balloon ? play.balloon->body : Text()});
 
@@ -616,7 +622,9 @@ int RunPlay(Context& c) {
     c.env.wait(interval);
     const PulseDecision d = pulse.Run(key);
     Print(c, {Number(n), Number(d.status), c.login->PulseTime(), PulseAction(d),
-              d.signOut ? d.message : d.balloon ? d.balloon->body : Text()});
+              d.signOut   ? d.message
+              : d.balloon ? d.balloon->body
+                          : Text()});
     if (d.stopPlayback) key.clear();  // nothing plays any more
     // The service ended the session: the client signs the viewer out.
     if (d.signOut) return SignOut(c, Fail(c, d.message));
@@ -669,12 +677,15 @@ int RunUserChannels(Context& c) {
   Text text;
   if (SignInWithAccountOptions(c, text) != kLoginOk) return Fail(c, text);
   UserChannelList list;
-  if (!FetchUserChannels(c.catalog, list, nullptr)) return SignOut(c, Fail(c, Localised(u"LOGIN_NETWORK_ERROR")));
+  if (!FetchUserChannels(c.catalog, list, nullptr))
+    return SignOut(c, Fail(c, Localised(u"LOGIN_NETWORK_ERROR")));
   const Text type = c.cli.Option("--type", u"all");
   UserChannelPanelModel panel;
   if (c.cli.Has("--ascending")) panel.InvertSort();
   panel.Fill(list.Records(), c.cli.Option("--keyword"),
-             type == u"free" ? kPanelTypeFree : type == u"paid" ? kPanelTypePaid : kPanelTypeAll);
+             type == u"free"   ? kPanelTypeFree
+             : type == u"paid" ? kPanelTypePaid
+                               : kPanelTypeAll);
   const std::vector<int>& tags = panel.RowTags();
   for (int row = 0; row < static_cast<int>(tags.size()); ++row)
     Print(c, {panel.CellText(row, tags[row], 0), panel.CellText(row, tags[row], 1),
@@ -720,7 +731,8 @@ class LanguageFile {
 // the Windows folder instead.
 Text AbsolutePath(const Text& path) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), error);
+  const std::filesystem::path absolute =
+      std::filesystem::absolute(std::filesystem::path(path), error);
   return error ? path : absolute.u16string();
 }
 
@@ -777,8 +789,8 @@ bool ParseCliArguments(const std::vector<Text>& args, CliInvocation& cli, std::s
     long long number = 0;
     if (known->kind == OptionSpec::kNumber &&
         (!ReadNumber(value, number) || number < known->min || number > known->max)) {
-      why = std::string(known->name) + " takes a number from " + std::to_string(known->min) + " to " +
-            std::to_string(known->max);
+      why = std::string(known->name) + " takes a number from " + std::to_string(known->min) +
+            " to " + std::to_string(known->max);
       return false;
     }
     if (known->choices && !OneOf(value, known->choices)) {
@@ -852,8 +864,10 @@ int RunCli(const std::vector<Text>& args, std::ostream& out, std::ostream& err,
       out << "kavrel-cli " << TextToUtf8(kClientVersion) << "\n";
       return kCliOk;
     }
-    if (a == u"--help" || a == u"-h") help = true;
-    else if (a.empty() || a[0] != u'-') words.push_back(a);
+    if (a == u"--help" || a == u"-h")
+      help = true;
+    else if (a.empty() || a[0] != u'-')
+      words.push_back(a);
   }
   if (help) {
     const CommandSpec* command = words.empty() ? nullptr : FindCommand(words[0]);
@@ -887,7 +901,8 @@ int RunCli(const std::vector<Text>& args, std::ostream& out, std::ostream& err,
   if (!FileExists(configPath))
     return BadUse(err, "cannot read the settings file " + TextToUtf8(configPath));
   LanguageFile language;
-  if (cli.Has("--lang") && !language.Use(AbsolutePath(cli.Option("--lang")), why)) return BadUse(err, why);
+  if (cli.Has("--lang") && !language.Use(AbsolutePath(cli.Option("--lang")), why))
+    return BadUse(err, why);
 
   TracingScope tracing(cli.Has("--verbose") || cli.Has("--trace") ? &err : nullptr);
   SettingsFile settings(configPath);

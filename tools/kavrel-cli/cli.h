@@ -37,8 +37,8 @@ struct CliEnvironment {
 // A command line after parsing.
 struct CliInvocation {
   Text command;
-  std::vector<Text> operands;            // after the command, in order
-  std::map<std::string, Text> options;   // "--user" -> value; a flag maps to ""
+  std::vector<Text> operands;           // after the command, in order
+  std::map<std::string, Text> options;  // "--user" -> value; a flag maps to ""
 
   bool Has(const char* name) const { return options.count(name) != 0; }
   Text Option(const char* name, const Text& fallback = Text()) const;

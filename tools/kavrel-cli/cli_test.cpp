@@ -48,20 +48,20 @@ std::string Joined(const std::vector<std::string>& args) {
 TEST(CliParseTest, BadUseIsRefused) {
   const std::vector<std::vector<std::string>> cases = {
       {},
-      {"--config", "c.ini"},                       // options but no command
+      {"--config", "c.ini"},  // options but no command
       {"frobnicate"},
       {"handshake", "extra"},
       {"groups", "g1"},
       {"channels", "g1", "g2"},
       {"login", "store", "user"},
       {"login", "store", "user", "pw", "more"},
-      {"login", "admin", "user", "pw"},            // not a login kind
-      {"login", "Store", "user", "pw"},            // kinds are exact
-      {"handshake", "--config"},                   // no value
+      {"login", "admin", "user", "pw"},  // not a login kind
+      {"login", "Store", "user", "pw"},  // kinds are exact
+      {"handshake", "--config"},         // no value
       {"handshake", "--config", ""},
       {"handshake", "--config", "a.ini", "--config", "b.ini"},
       {"handshake", "--colour", "red"},
-      {"handshake", "--current", "1.5.0.6"},       // an option of another command
+      {"handshake", "--current", "1.5.0.6"},  // an option of another command
       {"handshake", "--ansi-code-page", "x"},
       {"handshake", "--ansi-code-page", "0"},
       {"handshake", "--ansi-code-page", "-949"},
@@ -75,7 +75,7 @@ TEST(CliParseTest, BadUseIsRefused) {
       {"guide", "day", "01", "101"},
       {"guide", "day", "1", ""},
       {"guide", "next", "--user", "u"},
-      {"userchannels"},                            // required options
+      {"userchannels"},  // required options
       {"userchannels", "--user", "u"},
       {"userchannels", "--password", "p"},
       {"userchannels", "--user", "u", "--password", "p", "extra"},
@@ -114,9 +114,13 @@ TEST(CliParseTest, OptionsStandAnywhereAndDoubleDashEndsThem) {
       {{"handshake"}, "handshake", {}, {}},
       {{"--config", "c.ini", "channels", "g1"}, "channels", {"g1"}, {{"--config", "c.ini"}}},
       {{"channels", "--lang", "l.xml", "g1", "--config", "c.ini"},
-       "channels", {"g1"}, {{"--config", "c.ini"}, {"--lang", "l.xml"}}},
+       "channels",
+       {"g1"},
+       {{"--config", "c.ini"}, {"--lang", "l.xml"}}},
       {{"login", "store", "뷰어", "--ansi-code-page", "949", "pw"},
-       "login", {"store", "뷰어", "pw"}, {{"--ansi-code-page", "949"}}},
+       "login",
+       {"store", "뷰어", "pw"},
+       {{"--ansi-code-page", "949"}}},
       // A password that looks like an option, after "--".
       {{"login", "app", "user", "--", "--secret"}, "login", {"app", "user", "--secret"}, {}},
       // A value is taken as it is, even when it starts with dashes.
@@ -124,11 +128,18 @@ TEST(CliParseTest, OptionsStandAnywhereAndDoubleDashEndsThem) {
       {{"login", "authorized", "u", "-p"}, "login", {"authorized", "u", "-p"}, {}},
       {{"guide", "day", "2", "101"}, "guide", {"day", "2", "101"}, {}},
       {{"play", "1011", "--pulses", "3", "--user", "u", "--password", "p", "--pulse-interval", "0"},
-       "play", {"1011"},
+       "play",
+       {"1011"},
        {{"--pulses", "3"}, {"--user", "u"}, {"--password", "p"}, {"--pulse-interval", "0"}}},
-      {{"userchannels", "--ascending", "--user", "u", "--password", "p", "--type", "paid", "--keyword", "뉴스"},
-       "userchannels", {},
-       {{"--ascending", ""}, {"--user", "u"}, {"--password", "p"}, {"--type", "paid"}, {"--keyword", "뉴스"}}},
+      {{"userchannels", "--ascending", "--user", "u", "--password", "p", "--type", "paid",
+        "--keyword", "뉴스"},
+       "userchannels",
+       {},
+       {{"--ascending", ""},
+        {"--user", "u"},
+        {"--password", "p"},
+        {"--type", "paid"},
+        {"--keyword", "뉴스"}}},
   };
   for (const Case& c : cases) {
     CliInvocation cli;
@@ -174,8 +185,9 @@ class CliRunTest : public ::testing::Test {
     ASSERT_TRUE(settings.WriteValue(u"ServerUrl", value, ValueCoding::Enciphered));
   }
   static void WriteLanguage(const Text& path, const std::string& networkError) {
-    ASSERT_TRUE(WriteFileBytes(path, "<?xml version=\"1.0\" encoding=\"utf-8\"?><LANGUAGE><LOGIN_NETWORK_ERROR>" +
-                                         networkError + "</LOGIN_NETWORK_ERROR></LANGUAGE>"));
+    ASSERT_TRUE(WriteFileBytes(
+        path, "<?xml version=\"1.0\" encoding=\"utf-8\"?><LANGUAGE><LOGIN_NETWORK_ERROR>" +
+                  networkError + "</LOGIN_NETWORK_ERROR></LANGUAGE>"));
   }
 
   int Run(std::vector<std::string> args, const CliEnvironment& environment = CliEnvironment()) {
@@ -204,7 +216,9 @@ class CliRunTest : public ::testing::Test {
 TEST_F(CliRunTest, BadUsePrintsTheReasonAndTheUsage) {
   EXPECT_EQ(Run({"login", "admin", "u", "p"}), kCliBadUse);
   EXPECT_EQ(out, "");
-  EXPECT_EQ(err.rfind("kavrel-cli: the login kind is store, app or authorized, not admin\nusage: ", 0), 0u)
+  EXPECT_EQ(
+      err.rfind("kavrel-cli: the login kind is store, app or authorized, not admin\nusage: ", 0),
+      0u)
       << err;
 
   EXPECT_EQ(Run({"handshake", "--lang", TextToUtf8(folder) + "/missing.xml"}), kCliBadUse);
@@ -222,7 +236,8 @@ TEST_F(CliRunTest, BadUsePrintsTheReasonAndTheUsage) {
 // the chosen language file, wherever that file lies.
 TEST_F(CliRunTest, NoServerFailsWithTheLanguageFilesText) {
   WriteLanguage(folder + u"/languages/language.xml", "Netz weg");
-  EXPECT_EQ(Run({"handshake", "--lang", TextToUtf8(folder) + "/languages/language.xml"}), kCliFailed);
+  EXPECT_EQ(Run({"handshake", "--lang", TextToUtf8(folder) + "/languages/language.xml"}),
+            kCliFailed);
   EXPECT_EQ(out, "");
   EXPECT_NE(err.find("kavrel-cli: Netz weg\n"), std::string::npos) << err;
 
@@ -277,8 +292,8 @@ TEST_F(CliRunTest, RelativePathsAreTakenFromTheCurrentFolder) {
   std::filesystem::current_path(std::filesystem::path(folder));
   out.clear();
   err.clear();
-  const int status =
-      RunTool({u"handshake", u"--config", u"config.ini", u"--lang", u"languages/language.xml"}, out, err);
+  const int status = RunTool(
+      {u"handshake", u"--config", u"config.ini", u"--lang", u"languages/language.xml"}, out, err);
   std::filesystem::current_path(before);
   EXPECT_EQ(status, kCliFailed);
   EXPECT_EQ(err, "kavrel-cli: Offline\n");
@@ -296,9 +311,10 @@ TEST_F(CliRunTest, LaterRequestsWithoutAnAnswerFail) {
   http.Fail(u"http://one.test/pcUpgrade.action");
   WriteLanguage(folder + u"/languages/language.xml", "No network");
   const std::string lang = TextToUtf8(folder) + "/languages/language.xml";
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"guide", "now", "--lang", lang},
-                                                {"guide", "day", "2", "101", "--lang", lang},
-                                                {"upgrade", "--lang", lang}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"guide", "now", "--lang", lang},
+        {"guide", "day", "2", "101", "--lang", lang},
+        {"upgrade", "--lang", lang}}) {
     EXPECT_EQ(Run(args), kCliFailed) << args[0];
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "kavrel-cli: No network\n");
@@ -336,8 +352,8 @@ TEST_F(CliRunTest, HelpAndVersion) {
       {"login", {}},
   };
   for (const auto& c : kCommands) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{c.command, "--help"},
-                                                {c.command, "-h"}, {"help", c.command}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{c.command, "--help"}, {c.command, "-h"}, {"help", c.command}}) {
       EXPECT_EQ(Run(args), kCliOk) << Joined(args);
       EXPECT_EQ(out.rfind(std::string("usage: kavrel-cli [OPTIONS] ") + c.command, 0), 0u) << out;
       for (const std::string& option : c.options)
@@ -363,8 +379,10 @@ TEST_F(CliRunTest, PulsesFallBackWithoutAFrequency) {
   const struct {
     const char* frequency;  // the login answer's element, or none
     long long waitMs;
-  } kCases[] = {{nullptr, kFallbackPulsePeriodMs}, {"0", kFallbackPulsePeriodMs},
-                {"-5", kFallbackPulsePeriodMs}, {"1500", 1500}};
+  } kCases[] = {{nullptr, kFallbackPulsePeriodMs},
+                {"0", kFallbackPulsePeriodMs},
+                {"-5", kFallbackPulsePeriodMs},
+                {"1500", 1500}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.frequency ? c.frequency : "none");
     http.Forget(u"http://one.test/pcUserLogin.action");
@@ -392,8 +410,10 @@ TEST_F(CliRunTest, VerboseTracesRequestsAndRotations) {
   WriteServers(u"http://one.test<EOF>http://two.test<EOF>");
   http.Fail(u"http://one.test/");
   http.Answer(u"http://two.test/pcAuth.action", kHandshakeOk);
-  http.Answer(u"http://two.test/pcTv.action", std::string(kOneChannel) + "\x01 and more bytes than eighty "
-                                                  "so that the trace cuts the answer short somewhere");
+  http.Answer(u"http://two.test/pcTv.action",
+              std::string(kOneChannel) +
+                  "\x01 and more bytes than eighty "
+                  "so that the trace cuts the answer short somewhere");
   ASSERT_EQ(Run({"groups"}), kCliOk);
   EXPECT_EQ(err, "") << "quiet without --verbose";
 
@@ -402,8 +422,10 @@ TEST_F(CliRunTest, VerboseTracesRequestsAndRotations) {
   for (const char* expected :
        {"kavrel-cli: GET http://one.test/pcAuth.action?terminal=2&ack=", "server http://one.test, ",
         " ms, no answer", "no answer from http://one.test; trying the next server, http://two.test",
-        "kavrel-cli: GET http://two.test/pcTv.action?terminal=2&uuid=u-1\n  server http://two.test, ",
-        "HTTP 200, ", "bytes: <groups><group name=\"News\"", "...\n", "using server http://two.test"})
+        "kavrel-cli: GET http://two.test/pcTv.action?terminal=2&uuid=u-1\n  server "
+        "http://two.test, ",
+        "HTTP 200, ", "bytes: <groups><group name=\"News\"", "...\n",
+        "using server http://two.test"})
     EXPECT_NE(err.find(expected), std::string::npos) << expected << "\n" << err;
   ASSERT_EQ(Run({"groups", "--trace"}), kCliOk);
   EXPECT_NE(err.find("HTTP 200"), std::string::npos);
@@ -421,15 +443,40 @@ TEST_F(CliRunTest, FailuresSayWhatHappened) {
     int status;
     std::string out, err;
   } kCases[] = {
-      {"handshake error page", "<html><h1>Internal Server Error</h1>", 500, {"handshake"}, kCliFailed, "",
+      {"handshake error page",
+       "<html><h1>Internal Server Error</h1>",
+       500,
+       {"handshake"},
+       kCliFailed,
+       "",
        "kavrel-cli: LOGIN_FILEFORMAT_ERROR\n"},
-      {"handshake not XML", "\x01garbage<<", 200, {"handshake"}, kCliFailed, "",
+      {"handshake not XML",
+       "\x01garbage<<",
+       200,
+       {"handshake"},
+       kCliFailed,
+       "",
        "kavrel-cli: LOGIN_FILEFORMAT_ERROR\n"},
-      {"handshake refused", "<auth><result>0</result></auth>", 200, {"handshake"}, kCliFailed, "",
+      {"handshake refused",
+       "<auth><result>0</result></auth>",
+       200,
+       {"handshake"},
+       kCliFailed,
+       "",
        "kavrel-cli: LOGIN_SERVICE_ERROR\n"},
-      {"unknown group", kHandshakeOk, 200, {"channels", "g9"}, kCliFailed, "",
+      {"unknown group",
+       kHandshakeOk,
+       200,
+       {"channels", "g9"},
+       kCliFailed,
+       "",
        "kavrel-cli: the catalogue has no group g9\n"},
-      {"unknown guide channel", kHandshakeOk, 200, {"guide", "day", "1", "999"}, kCliFailed, "",
+      {"unknown guide channel",
+       kHandshakeOk,
+       200,
+       {"guide", "day", "1", "999"},
+       kCliFailed,
+       "",
        "kavrel-cli: the catalogue has no channel with the id 999\n"},
   };
   for (const auto& c : kCases) {
@@ -445,7 +492,8 @@ TEST_F(CliRunTest, FailuresSayWhatHappened) {
   http.Forget(u"http://one.test/pcAuth.action");
   http.Answer(u"http://one.test/pcAuth.action", kHandshakeOk);
   http.Forget(u"http://one.test/pcTv.action");
-  http.Answer(u"http://one.test/pcTv.action", "<groups><group name=\"E\" id=\"g2\" classifyCode=\"e\"/></groups>");
+  http.Answer(u"http://one.test/pcTv.action",
+              "<groups><group name=\"E\" id=\"g2\" classifyCode=\"e\"/></groups>");
   EXPECT_EQ(Run({"groups"}), kCliOk) << err;
   EXPECT_EQ(out, "g2\tE\te\n");
   EXPECT_EQ(Run({"channels"}), kCliOk) << err;
@@ -473,10 +521,11 @@ TEST_F(CliRunTest, FailedSignOutAfterSuccessHasItsOwnStatus) {
       http.Fail(u"http://one.test/pcUserLogout.action");
     EXPECT_EQ(Run({"login", "store", "u", "p"}), kCliSignOutFailed);
     EXPECT_EQ(out, "1\tLOGIN_OK\n");
-    EXPECT_EQ(err.rfind("kavrel-cli: the command succeeded, but signing out failed, the account may "
-                        "still be signed in: ",
-                        0),
-              0u)
+    EXPECT_EQ(
+        err.rfind("kavrel-cli: the command succeeded, but signing out failed, the account may "
+                  "still be signed in: ",
+                  0),
+        0u)
         << err;
   }
   // A command that failed keeps its failure; the sign-out is told besides.

@@ -140,7 +140,8 @@ Outcome Run(const std::vector<Text>& args, std::string& out) {
     }
     const size_t wanted = command == u"get" ? 1 : 2;
     if (positional.size() != wanted)
-      return BadUse(command == u"get" ? "usage: get KEY [--plain]" : "usage: set KEY VALUE [--plain]");
+      return BadUse(command == u"get" ? "usage: get KEY [--plain]"
+                                      : "usage: set KEY VALUE [--plain]");
     if (positional[0].empty()) return BadUse("the key cannot be empty");
     if (command == u"get") {
       out += TextToUtf8(settings().ReadValue(positional[0], coding)) + "\n";

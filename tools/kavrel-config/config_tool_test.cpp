@@ -29,8 +29,8 @@ class ConfigToolTest : public ::testing::Test {
 
 TEST_F(ConfigToolTest, InitWritesACompleteFile) {
   ASSERT_EQ(Tool({"init", "--server", "http://a.test", "--server", "http://b.test", "--player-auth",
-                  "http://pa.test", "--stats", "http://bi.test", "--home", "http://home.test", "--feedback",
-                  "help@tv.test", "--renew", "http://pay.test"}),
+                  "http://pa.test", "--stats", "http://bi.test", "--home", "http://home.test",
+                  "--feedback", "help@tv.test", "--renew", "http://pay.test"}),
             kToolOk)
       << err;
   EXPECT_EQ(Tool({"get", "ServerUrl"}), kToolOk);
@@ -48,7 +48,8 @@ TEST_F(ConfigToolTest, InitWritesACompleteFile) {
   EXPECT_EQ(settings.ReadValue(u"FeedbackMail", ValueCoding::Plain), u"help@tv.test");
   EXPECT_EQ(settings.ReadValue(u"PayForUrlAppStore", ValueCoding::Plain), u"http://pay.test");
   EXPECT_EQ(GetProfileText(path, u"KAVREL", u"StorePage", u"absent"), u"");  // written, empty
-  EXPECT_NE(GetProfileText(path, u"KAVREL", u"ServerUrl", u""), u"http://a.test<EOF>http://b.test<EOF>");
+  EXPECT_NE(GetProfileText(path, u"KAVREL", u"ServerUrl", u""),
+            u"http://a.test<EOF>http://b.test<EOF>");
 }
 
 TEST_F(ConfigToolTest, SetAndGetWithAndWithoutPlain) {
@@ -58,7 +59,9 @@ TEST_F(ConfigToolTest, SetAndGetWithAndWithoutPlain) {
   EXPECT_EQ(stored.size(), 49u);  // 13 bytes: two blocks, 48 digits, and the line end
   Tool({"get", "UserInfo"});
   // The ANSI code page of the test (1252) cannot hold Hangul: it became '?'.
-  EXPECT_EQ(out, "1<EOF>?" "?<EOF>\n");
+  EXPECT_EQ(out,
+            "1<EOF>?"
+            "?<EOF>\n");
   ASSERT_EQ(Tool({"decipher", stored.substr(0, 48)}), kToolBadUse);  // no --file with decipher
 
   ASSERT_EQ(Tool({"set", "StoreUserCode", "--plain", "code 7"}), kToolOk);

@@ -34,7 +34,7 @@ using nlohmann::json;
 
 constexpr char kHost[] = "127.0.0.1";
 constexpr char kControlPrefix[] = "__emulator/";
-constexpr int kThrottleStepMs = 100;    // a throttled body is sent in ten steps a second
+constexpr int kThrottleStepMs = 100;  // a throttled body is sent in ten steps a second
 constexpr size_t kMaxRequestBody = 8 * 1024 * 1024;
 // A hanging request is given up after this long even if nobody stops its
 // server, so that a forgotten fault cannot hold a thread for ever.
@@ -49,9 +49,7 @@ const char kMalformedDocument[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><result><status>1</stat<us><url>&&</ur"
     "l><groups><group name=\"x\" id=\"</result></groups";
 
-std::string Dump(const json& j) {
-  return j.dump(-1, ' ', false, json::error_handler_t::replace);
-}
+std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 // The query as it arrived: the target after "?" up to any "#".
 std::string RawQuery(const std::string& target) {
@@ -71,8 +69,9 @@ json ParamList(const std::string& query) {
     const std::string pair = query.substr(start, end - start);
     const size_t eq = pair.find('=');
     if (!pair.empty())
-      list.push_back({PercentDecode(pair.substr(0, eq)),
-                      eq == std::string::npos ? std::string() : PercentDecode(pair.substr(eq + 1))});
+      list.push_back({PercentDecode(pair.substr(0, eq)), eq == std::string::npos
+                                                             ? std::string()
+                                                             : PercentDecode(pair.substr(eq + 1))});
     start = end + 1;
   }
   return list;
@@ -105,7 +104,8 @@ void ReplaceStatus(std::string& body, int status) {
 // A media file name: letters, digits, '.', '-' and '_', not starting with '.'.
 bool IsMediaName(const std::string& name) {
   return !name.empty() && name[0] != '.' &&
-         name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") ==
+         name.find_first_not_of(
+             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") ==
              std::string::npos;
 }
 
@@ -184,8 +184,7 @@ void CloseConnection(const std::string& remoteAddress, int remotePort, int local
 
 class Emulator::Impl {
  public:
-  explicit Impl(Scenario scenario)
-      : service_(std::move(scenario), Service::Clock::now()) {
+  explicit Impl(Scenario scenario) : service_(std::move(scenario), Service::Clock::now()) {
     for (const auto& [endpoint, answers] : service_.scenario().sequences)
       if (!answers.empty()) sequences_[endpoint].assign(answers.begin(), answers.end());
     control_.control = true;
@@ -267,11 +266,11 @@ class Emulator::Impl {
   std::vector<std::unique_ptr<Front>> fronts_;
   std::vector<std::string> log_;
   std::FILE* logFile_ = nullptr;
-  std::mutex lifecycle_;  // serialises Start, Stop and SetDown
+  std::mutex lifecycle_;              // serialises Start, Stop and SetDown
   std::function<void()> onShutdown_;  // guarded by mutex_
-  std::map<std::string, std::deque<ScriptedAnswer>> sequences_;  // guarded by mutex_
+  std::map<std::string, std::deque<ScriptedAnswer>> sequences_;      // guarded by mutex_
   std::map<std::string, std::shared_ptr<const std::string>> media_;  // guarded by mutex_
-  std::string mediaFolder_;  // set before Start
+  std::string mediaFolder_;                                          // set before Start
   Front control_;
   std::mutex wakeMutex_;
   std::condition_variable wake_;
@@ -296,12 +295,14 @@ std::unique_ptr<httplib::Server> Emulator::Impl::MakeServer(Front& front) {
   // A POST with neither Content-Length nor chunks (curl -X POST, a test's
   // bare control request) has no body; the HTTP layer would wait for the
   // connection to close to read one. Answer it at once, before that read.
-  server->set_pre_routing_handler([this, &front](const httplib::Request& req, httplib::Response& res) {
-    if (req.method != "POST" || req.has_header("Content-Length") || req.has_header("Transfer-Encoding"))
-      return httplib::Server::HandlerResponse::Unhandled;
-    HandleRequest(front, req, res);
-    return httplib::Server::HandlerResponse::Handled;
-  });
+  server->set_pre_routing_handler(
+      [this, &front](const httplib::Request& req, httplib::Response& res) {
+        if (req.method != "POST" || req.has_header("Content-Length") ||
+            req.has_header("Transfer-Encoding"))
+          return httplib::Server::HandlerResponse::Unhandled;
+        HandleRequest(front, req, res);
+        return httplib::Server::HandlerResponse::Handled;
+      });
   server->Get(".*", handler);
   server->Post(".*", handler);
   server->Delete(".*", handler);
@@ -397,8 +398,8 @@ std::vector<Emulator::ServerInfo> Emulator::Impl::Servers() const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<ServerInfo> out;
   for (const auto& f : fronts_)
-    out.push_back({f->config.name, f->port, "http://" + std::string(kHost) + ":" + std::to_string(f->port),
-                   f->down});
+    out.push_back({f->config.name, f->port,
+                   "http://" + std::string(kHost) + ":" + std::to_string(f->port), f->down});
   return out;
 }
 
@@ -483,10 +484,16 @@ void Emulator::Impl::ServeMedia(Front& front, const std::string& name, const htt
     }
   }
   const std::string range = req.get_header_value("Range");
-  json entry = {{"server", front.config.name}, {"port", front.port}, {"method", req.method},
-                {"path", "/" + std::string(kMediaPrefix) + name}, {"query", RawQuery(req.target)},
-                {"params", json::object()}, {"paramList", json::array()}, {"body", ""},
-                {"fault", "none"}, {"range", range}};
+  json entry = {{"server", front.config.name},
+                {"port", front.port},
+                {"method", req.method},
+                {"path", "/" + std::string(kMediaPrefix) + name},
+                {"query", RawQuery(req.target)},
+                {"params", json::object()},
+                {"paramList", json::array()},
+                {"body", ""},
+                {"fault", "none"},
+                {"range", range}};
   if (!file) {
     res.status = 404;
     res.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
@@ -534,9 +541,13 @@ void Emulator::Impl::HandleRequest(Front& front, const httplib::Request& req,
     fault = scripted->fault;
   if (scripted && scripted->hasStatus) request.scriptedStatus = scripted->status;
 
-  json entry = {{"server", front.config.name}, {"port", front.port}, {"method", req.method},
-                {"path", "/" + endpoint}, {"query", RawQuery(req.target)},
-                {"paramList", ParamList(RawQuery(req.target))}, {"body", req.body},
+  json entry = {{"server", front.config.name},
+                {"port", front.port},
+                {"method", req.method},
+                {"path", "/" + endpoint},
+                {"query", RawQuery(req.target)},
+                {"paramList", ParamList(RawQuery(req.target))},
+                {"body", req.body},
                 {"fault", FaultModeName(fault.mode)}};
   json params = json::object();
   for (const auto& [k, v] : request.params) params[k] = v;
@@ -586,9 +597,7 @@ void Emulator::Impl::HandleRequest(Front& front, const httplib::Request& req,
       answer->body = kMalformedDocument;
       answer->throttleBytesPerSec = 0;
       break;
-    case FaultMode::kTruncated:
-      answer->body.resize(answer->body.size() / 2);
-      break;
+    case FaultMode::kTruncated: answer->body.resize(answer->body.size() / 2); break;
     case FaultMode::kStatus:
       answer->status = fault.httpStatus;
       if (fault.statusBody == StatusBody::kEmpty) {
@@ -598,14 +607,10 @@ void Emulator::Impl::HandleRequest(Front& front, const httplib::Request& req,
         answer->body = kErrorPage;
       }
       break;
-    case FaultMode::kTrickle:
-      answer->throttleBytesPerSec = fault.bytesPerSec;
-      break;
-    case FaultMode::kNothing:
-      return answerNothing();
+    case FaultMode::kTrickle: answer->throttleBytesPerSec = fault.bytesPerSec; break;
+    case FaultMode::kNothing: return answerNothing();
     case FaultMode::kHang:
-    case FaultMode::kNone:
-      break;
+    case FaultMode::kNone: break;
   }
   entry["status"] = answer->status;
   AddLog(std::move(entry));
@@ -613,8 +618,8 @@ void Emulator::Impl::HandleRequest(Front& front, const httplib::Request& req,
   res.status = answer->status;
   if (answer->throttleBytesPerSec > 0 && !answer->body.empty()) {
     auto body = std::make_shared<std::string>(std::move(answer->body));
-    size_t step = std::max<size_t>(1, static_cast<size_t>(answer->throttleBytesPerSec) *
-                                          kThrottleStepMs / 1000);
+    size_t step = std::max<size_t>(
+        1, static_cast<size_t>(answer->throttleBytesPerSec) * kThrottleStepMs / 1000);
     Front* f = &front;
     res.set_content_provider(
         body->size(), answer->contentType,
@@ -633,8 +638,7 @@ void Emulator::Impl::HandleRequest(Front& front, const httplib::Request& req,
 }
 
 void Emulator::Impl::HandleControl(const Front& front, const std::string& what,
-                                   const httplib::Request& req,
-                                   httplib::Response& res) {
+                                   const httplib::Request& req, httplib::Response& res) {
   auto reply = [&res](int status, const json& j) {
     res.status = status;
     res.set_content(Dump(j) + "\n", "application/json");
@@ -751,7 +755,8 @@ std::vector<std::pair<std::string, std::string>> Emulator::Impl::ClientSettings(
 
 Emulator::Emulator(Scenario scenario) : impl_(std::make_unique<Impl>(std::move(scenario))) {}
 Emulator::~Emulator() = default;
-bool Emulator::Start(const std::vector<int>& ports, const std::string& logFile, std::string* error) {
+bool Emulator::Start(const std::vector<int>& ports, const std::string& logFile,
+                     std::string* error) {
   return impl_->Start(ports, logFile, error);
 }
 void Emulator::Stop() { impl_->Stop(); }
@@ -760,7 +765,9 @@ bool Emulator::SetFault(const std::string& server, const std::string& endpoint, 
   return impl_->SetFault(server, endpoint, fault);
 }
 void Emulator::ClearFaults() { impl_->ClearFaults(); }
-bool Emulator::SetDown(const std::string& server, bool down) { return impl_->SetDown(server, down); }
+bool Emulator::SetDown(const std::string& server, bool down) {
+  return impl_->SetDown(server, down);
+}
 void Emulator::SetSequence(const std::string& endpoint, std::vector<ScriptedAnswer> answers) {
   impl_->SetSequence(endpoint, std::move(answers));
 }

@@ -117,8 +117,8 @@ class EmulatorTest : public ::testing::Test {
   }
 
   std::string Fee(const std::string& uuid, const std::string& id, const std::string& resId = "1") {
-    return Body("/pcFeeAuth.action?terminal=2&uuid=" + uuid + "&classifycode=all&tvcode=x&tvid=" +
-                id + "&resid=" + resId + "&mac=m&type=1");
+    return Body("/pcFeeAuth.action?terminal=2&uuid=" + uuid +
+                "&classifycode=all&tvcode=x&tvid=" + id + "&resid=" + resId + "&mac=m&type=1");
   }
 
   std::vector<json> LogEntries() {
@@ -161,8 +161,9 @@ TEST_F(EmulatorTest, CatalogueListsGroupsWithAttributesAndChannelsWithSixChildre
   std::string uuid = Handshake();
   std::string body = Body("/pcTv.action?terminal=2&uuid=" + uuid);
   // The groups element is the document element.
-  EXPECT_NE(body.find("?><groups><group name=\"전체\" id=\"g1\" isGroup=\"1\" classifyCode=\"all\">"),
-            std::string::npos)
+  EXPECT_NE(
+      body.find("?><groups><group name=\"전체\" id=\"g1\" isGroup=\"1\" classifyCode=\"all\">"),
+      std::string::npos)
       << body;
   EXPECT_NE(body.find("<group name=\"News\" id=\"g2\" isGroup=\"0\" classifyCode=\"news\">"),
             std::string::npos);
@@ -170,7 +171,8 @@ TEST_F(EmulatorTest, CatalogueListsGroupsWithAttributesAndChannelsWithSixChildre
                       "<status>1</status><isCharge>0</isCharge></channel>"),
             std::string::npos);
   // Channel 101 sits in both groups.
-  EXPECT_EQ(All(body, "name"), (std::vector<std::string>{"뉴스 One", "Film", "Old", "Sport", "뉴스 One"}));
+  EXPECT_EQ(All(body, "name"),
+            (std::vector<std::string>{"뉴스 One", "Film", "Old", "Sport", "뉴스 One"}));
   EXPECT_EQ(All(body, "isCharge"), (std::vector<std::string>{"0", "1", "1", "1", "0"}));
   // An unknown device gets no catalogue.
   EXPECT_EQ(Body("/pcTv.action?terminal=2&uuid=nobody").find("<groups>"), std::string::npos);
@@ -208,13 +210,16 @@ TEST_F(EmulatorTest, LoginAnswersEveryStatusOfTheProtocol) {
 TEST_F(EmulatorTest, DeviceAuthorisationLetsTheGuardedAccountSignInOnThatDeviceOnly) {
   std::string device = Handshake(), other = Handshake();
   EXPECT_EQ(Login(device, "guarded", "pw"), "-6");
-  EXPECT_EQ(First(Body("/pcUserAuthLogin.action?terminal=2&um=guarded&pwd=bad&uuid=" + device + "&mac=m"),
-                  "status"),
-            "-1");
-  std::string auth = Body("/pcUserAuthLogin.action?terminal=2&um=guarded&pwd=pw&uuid=" + device + "&mac=m");
+  EXPECT_EQ(
+      First(Body("/pcUserAuthLogin.action?terminal=2&um=guarded&pwd=bad&uuid=" + device + "&mac=m"),
+            "status"),
+      "-1");
+  std::string auth =
+      Body("/pcUserAuthLogin.action?terminal=2&um=guarded&pwd=pw&uuid=" + device + "&mac=m");
   EXPECT_EQ(First(auth, "status"), "1");
   EXPECT_EQ(First(auth, "frequency"), "60000");
-  EXPECT_EQ(First(Body("/pcUserLogout.action?terminal=2&um=guarded&uuid=" + device), "status"), "1");
+  EXPECT_EQ(First(Body("/pcUserLogout.action?terminal=2&um=guarded&uuid=" + device), "status"),
+            "1");
   EXPECT_EQ(Login(other, "guarded", "pw"), "-6") << "authorisation belongs to the device";
   EXPECT_EQ(Login(device, "guarded", "pw"), "1");
   EXPECT_EQ(Login(other, "guarded", "pw", "2", device), "-6");
@@ -234,8 +239,9 @@ TEST_F(EmulatorTest, LogoutStatuses) {
   ASSERT_EQ(Login(uuid, "app", "pw", "1"), "1");
   EXPECT_EQ(Login(other, "app", "pw", "1"), "-2");
   EXPECT_EQ(Login(other, "app", "pw", "1", uuid), "1");
-  EXPECT_EQ(First(Body("/pcPluse.action?terminal=2&uuid=" + uuid + "&tvcode=x&classifycode=y"), "status"),
-            "1")
+  EXPECT_EQ(
+      First(Body("/pcPluse.action?terminal=2&uuid=" + uuid + "&tvcode=x&classifycode=y"), "status"),
+      "1")
       << "the first device was signed out by the resumed login";
 }
 
@@ -283,17 +289,20 @@ TEST_F(EmulatorTest, PulseReportsTheRemainingTimeOfTheNamedChannel) {
                   "status"),
             "1");
   ASSERT_EQ(Login(uuid, "store", "pw%2B1"), "1");
-  std::string film = Body("/pcPluse.action?terminal=2&uuid=" + uuid + "&tvcode=film&classifycode=all");
+  std::string film =
+      Body("/pcPluse.action?terminal=2&uuid=" + uuid + "&tvcode=film&classifycode=all");
   EXPECT_EQ(First(film, "status"), "0");
   EXPECT_GT(std::stoll(First(film, "time")), 71LL * 3600000);
-  std::string old = Body("/pcPluse.action?terminal=2&uuid=" + uuid + "&tvcode=old&classifycode=all");
+  std::string old =
+      Body("/pcPluse.action?terminal=2&uuid=" + uuid + "&tvcode=old&classifycode=all");
   EXPECT_EQ(First(old, "time"), "0") << "an ended period reads as 0";
 }
 
 TEST_F(EmulatorTest, GuideGeneratesTheScenarioDayForEachRequestedDateInRange) {
   std::string uuid = Handshake();
   auto guide = [&](const std::string& date) {
-    return Body("/pcTvNotice.action?terminal=2&uuid=" + uuid + "&startDate=" + date + "&endDate=" + date);
+    return Body("/pcTvNotice.action?terminal=2&uuid=" + uuid + "&startDate=" + date +
+                "&endDate=" + date);
   };
   for (int day : {0, 2}) {
     std::string date = Today(day);
@@ -302,13 +311,15 @@ TEST_F(EmulatorTest, GuideGeneratesTheScenarioDayForEachRequestedDateInRange) {
               std::string::npos)
         << body;
     EXPECT_EQ(All(body, "tvId").size(), 1u) << "channels without a guide are left out";
-    EXPECT_EQ(All(body, "startTime"), (std::vector<std::string>{"00:00:00", "06:00:00", "12:00:00"}));
+    EXPECT_EQ(All(body, "startTime"),
+              (std::vector<std::string>{"00:00:00", "06:00:00", "12:00:00"}));
     EXPECT_EQ(All(body, "title"), (std::vector<std::string>{"Night &amp; Day", "Morning", "Noon"}));
     EXPECT_EQ(All(body, "startDate")[1], date + " 06:00:00");
     EXPECT_EQ(All(body, "endDate")[1], date + " 12:00:00");
     EXPECT_EQ(All(body, "endDate")[2], Today(day + 1) + " 00:00:00");
   }
-  for (std::string date : {Today(3), Today(-1), std::string("2026-02-30"), std::string("garbage")}) {
+  for (std::string date :
+       {Today(3), Today(-1), std::string("2026-02-30"), std::string("garbage")}) {
     std::string body = guide(date);
     EXPECT_NE(body.find("<result></result>"), std::string::npos) << date << ": " << body;
   }
@@ -320,8 +331,9 @@ TEST_F(EmulatorTest, UpgradeAnswerIsInTheScenarioCodePage) {
   EXPECT_EQ(res->body.find("<?xml"), std::string::npos);
   EXPECT_EQ(res->body.find(TextToUtf8(u"새 버전")), std::string::npos) << "not UTF-8";
   std::string xml = TextToUtf8(BytesToText(res->body, 949));
-  EXPECT_EQ(xml, "<result><version>1.5.0.6</version><upgradeMsg>새 버전</upgradeMsg>"
-                 "<forceUpgrade>1</forceUpgrade></result>");
+  EXPECT_EQ(xml,
+            "<result><version>1.5.0.6</version><upgradeMsg>새 버전</upgradeMsg>"
+            "<forceUpgrade>1</forceUpgrade></result>");
 }
 
 TEST_F(EmulatorTest, UserChannelsListFreeAndHeldPaidChannels) {
@@ -381,15 +393,17 @@ TEST_F(EmulatorTest, AdvertisementCatalogueAndPackages) {
             std::string::npos);
   auto moments = All(body, "feelTime");
   ASSERT_EQ(moments.size(), 2u);
-  EXPECT_TRUE(std::regex_match(moments[0], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d)"))) << moments[0];
+  EXPECT_TRUE(std::regex_match(moments[0], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d)")))
+      << moments[0];
 
   auto res = Get("/ads/send1.zip", 1);
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   int year = 0;
   auto files = Unzip(res->body, &year);
-  EXPECT_EQ(files, (std::map<std::string, std::string>{
-                       {"img/dot.txt", "dot"}, {"index.html", "<html><body>send</body></html>\n"}}));
+  EXPECT_EQ(files,
+            (std::map<std::string, std::string>{
+                {"img/dot.txt", "dot"}, {"index.html", "<html><body>send</body></html>\n"}}));
   EXPECT_GE(year, 2020) << "entries carry the files' modification times";
   EXPECT_EQ(Get("/ads/nothing.zip")->status, 404);
 }
@@ -438,8 +452,9 @@ TEST_F(EmulatorTest, UpdateServerDocumentsAndFiles) {
   std::string servers = Body("/update/servers.xml");
   EXPECT_EQ(All(servers, "Name"), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(All(servers, "UpdateXmlUrl"),
-            (std::vector<std::string>{"http://127.0.0.1:" + std::to_string(Port(0)) + "/update/update.xml",
-                                      "http://127.0.0.1:" + std::to_string(Port(1)) + "/update/update.xml"}));
+            (std::vector<std::string>{
+                "http://127.0.0.1:" + std::to_string(Port(0)) + "/update/update.xml",
+                "http://127.0.0.1:" + std::to_string(Port(1)) + "/update/update.xml"}));
 
   std::string update = Body("/update/update.xml", 1);
   EXPECT_EQ(All(update, "FileName"), (std::vector<std::string>{"kavrel.exe", "My Skin.xml"}));
@@ -451,7 +466,8 @@ TEST_F(EmulatorTest, UpdateServerDocumentsAndFiles) {
   std::string base = "http://127.0.0.1:" + std::to_string(Port(1));
   EXPECT_EQ(urls[1], base + "/update/files/1/My%20Skin.xml");
   // Each file's SHA-256, as lower-case hexadecimal, after its address.
-  EXPECT_EQ(All(update, "Sha256")[0], "9dd5705a50137d908b547dbb9429c7ff4e3913fa2a899104f5816967bff5b7d7");
+  EXPECT_EQ(All(update, "Sha256")[0],
+            "9dd5705a50137d908b547dbb9429c7ff4e3913fa2a899104f5816967bff5b7d7");
   EXPECT_NE(update.find("</URL><Sha256>"), std::string::npos) << update;
 
   auto file = Get(urls[1].substr(base.size()), 1);
@@ -589,13 +605,15 @@ TEST_F(EmulatorTest, ControlPathsServeTheLogAndSetFaultsOverHttp) {
   EXPECT_EQ(client.Get("/__emulator/log?since=1")->body.find("pcAuth"), std::string::npos);
 
   // Faults for server a, set through server b.
-  auto set = client.Post("/__emulator/fault", R"({"server":"a","endpoint":"pcTv.action","mode":"error"})",
-                         "application/json");
+  auto set =
+      client.Post("/__emulator/fault", R"({"server":"a","endpoint":"pcTv.action","mode":"error"})",
+                  "application/json");
   ASSERT_TRUE(set);
   EXPECT_EQ(set->status, 200);
   EXPECT_EQ(Get("/pcTv.action?terminal=2&uuid=" + uuid)->status, 500);
-  for (const char* bad : {"{", R"({"server":"zz","mode":"error"})", R"({"server":"a","mode":"boom"})",
-                          R"({"server":"a","delayMs":-5})", R"({"server":"a","down":"yes"})"}) {
+  for (const char* bad :
+       {"{", R"({"server":"zz","mode":"error"})", R"({"server":"a","mode":"boom"})",
+        R"({"server":"a","delayMs":-5})", R"({"server":"a","down":"yes"})"}) {
     auto res = client.Post("/__emulator/fault", bad, "application/json");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 400) << bad;
@@ -604,7 +622,8 @@ TEST_F(EmulatorTest, ControlPathsServeTheLogAndSetFaultsOverHttp) {
   auto itself = self.Post("/__emulator/fault", R"({"server":"a","down":true})", "application/json");
   ASSERT_TRUE(itself);
   EXPECT_EQ(itself->status, 409) << "a server cannot stop itself from its own handler";
-  ASSERT_TRUE(client.Post("/__emulator/fault", R"({"server":"a","down":true})", "application/json"));
+  ASSERT_TRUE(
+      client.Post("/__emulator/fault", R"({"server":"a","down":true})", "application/json"));
   EXPECT_FALSE(Get("/getTime"));
   auto up = client.Post("/__emulator/fault", R"({"server":"a","down":false})", "application/json");
   ASSERT_TRUE(up);
@@ -635,11 +654,11 @@ TEST(EmulatorScenario, WritesTheLogFileAndTheClientSettings) {
     auto plain = [&](const char* key) {
       return TextToUtf8(SettingsCipher::Instance().Decipher(Utf8ToText(settings[key])));
     };
-    EXPECT_EQ(plain("ServerUrl"), servers[0].base + "<EOF>" + servers[1].base + "<EOF>" +
-                                      servers[2].base + "<EOF>");
+    EXPECT_EQ(plain("ServerUrl"),
+              servers[0].base + "<EOF>" + servers[1].base + "<EOF>" + servers[2].base + "<EOF>");
     EXPECT_EQ(plain("BIServer"), servers[0].base);
-    EXPECT_EQ(plain("UerSetMeal"), servers[0].base + "/<EOF>" + servers[1].base + "/<EOF>" +
-                                       servers[2].base + "/<EOF>");
+    EXPECT_EQ(plain("UerSetMeal"),
+              servers[0].base + "/<EOF>" + servers[1].base + "/<EOF>" + servers[2].base + "/<EOF>");
   }
   std::ifstream in(path);
   std::string line;
@@ -657,8 +676,10 @@ TEST(EmulatorScenario, BrokenScenariosAreReportedNotFatal) {
       {"[1, 2]", "not an object"},
       {R"({"channels": [{"id": "1"}]})", "channel without a name"},
       {R"({"channels": [{"id": 1, "name": "x"}]})", "id of the wrong kind"},
-      {R"({"groups": [{"id": "g", "name": "G", "channels": ["nope"]}]})", "unknown channel in a group"},
-      {R"({"channels": [{"id": "1", "name": "x", "guide": [["25:00:00", "t"]]}]})", "bad start time"},
+      {R"({"groups": [{"id": "g", "name": "G", "channels": ["nope"]}]})",
+       "unknown channel in a group"},
+      {R"({"channels": [{"id": "1", "name": "x", "guide": [["25:00:00", "t"]]}]})",
+       "bad start time"},
       {R"({"channels": [{"id": "1", "name": "x", "guide": ["06:00:00"]}]})", "slot not a pair"},
       {R"({"servers": [{"faults": {"*": {"mode": "explode"}}}]})", "unknown fault mode"},
       {R"({"servers": [{"port": 70000}]})", "port out of range"},
@@ -685,9 +706,9 @@ TEST(EmulatorScenario, BrokenScenariosAreReportedNotFatal) {
 TEST(EmulatorScenario, PreparingRejectsAStreamTooLongForTheClient) {
   Scenario s;
   std::string error;
-  ASSERT_TRUE(ParseScenario(R"({"channels": [{"id": "1", "name": "x", "stream": ")" +
-                                std::string(64, 'a') + "\"}]}",
-                            kFolder, &s, &error));
+  ASSERT_TRUE(ParseScenario(
+      R"({"channels": [{"id": "1", "name": "x", "stream": ")" + std::string(64, 'a') + "\"}]}",
+      kFolder, &s, &error));
   Emulator emulator(std::move(s));
   EXPECT_FALSE(emulator.Start({}, "", &error));
   EXPECT_NE(error.find("63"), std::string::npos) << error;
@@ -749,7 +770,8 @@ TEST(EmulatorScenario, UpdateFileDigestCanBeWrongOrMissing) {
 
   Scenario parsed;
   EXPECT_TRUE(ParseScenario(R"({"update": {"files": [{"name": "a", "sha256": "wrong"},
-      {"name": "b", "sha256": false}, {"name": "c", "sha256": true}]}})", ".", &parsed, &error))
+      {"name": "b", "sha256": false}, {"name": "c", "sha256": true}]}})",
+                            ".", &parsed, &error))
       << error;
   ASSERT_EQ(parsed.updateFiles.size(), 3u);
   EXPECT_EQ(parsed.updateFiles[0].digest, UpdateFile::Digest::kWrong);
@@ -810,24 +832,33 @@ TEST_F(EmulatorTest, StatusFaultsAnswerAnyHttpStatus) {
 TEST(EmulatorScenario, AnswerSequencesPerEndpoint) {
   Scenario s = LoadTestScenario();
   std::string error;
-  ASSERT_TRUE(ParseSequenceJson(R"([1, 0, {"mode": "error"}, 1])", &s.sequences["pcPluse.action"], &error))
+  ASSERT_TRUE(
+      ParseSequenceJson(R"([1, 0, {"mode": "error"}, 1])", &s.sequences["pcPluse.action"], &error))
       << error;
   Emulator emulator(std::move(s));
   ASSERT_TRUE(emulator.Start({}, "", &error)) << error;
-  httplib::Client a("127.0.0.1", emulator.Servers()[0].port), b("127.0.0.1", emulator.Servers()[1].port);
-  const std::string uuid = First(a.Get((std::string("/pcAuth.action?terminal=2&ack=") + kAck).c_str())->body, "uuid");
-  const std::string login = "/pcUserLogin.action?terminal=2&um=app&pwd=pw&type=1&uuid=" + uuid + "&mac=m&loginCode=";
+  httplib::Client a("127.0.0.1", emulator.Servers()[0].port),
+      b("127.0.0.1", emulator.Servers()[1].port);
+  const std::string uuid =
+      First(a.Get((std::string("/pcAuth.action?terminal=2&ack=") + kAck).c_str())->body, "uuid");
+  const std::string login =
+      "/pcUserLogin.action?terminal=2&um=app&pwd=pw&type=1&uuid=" + uuid + "&mac=m&loginCode=";
   const std::string pulse = "/pcPluse.action?terminal=2&uuid=" + uuid + "&tvcode=x&classifycode=y";
-  const std::string fee = "/pcFeeAuth.action?terminal=2&uuid=" + uuid + "&classifycode=all&tvcode=x&tvid=101&resid=7&mac=m&type=1";
+  const std::string fee = "/pcFeeAuth.action?terminal=2&uuid=" + uuid +
+                          "&classifycode=all&tvcode=x&tvid=101&resid=7&mac=m&type=1";
 
   // Set at run time through the control path: login -5 then 1; fee check 4.
   httplib::Client control("127.0.0.1", std::stoi(emulator.ControlBase().substr(17)));
-  auto set = control.Post("/__emulator/sequence", R"({"endpoint": "pcUserLogin.action", "answers": [-5, 1]})",
-                          "application/json");
+  auto set =
+      control.Post("/__emulator/sequence",
+                   R"({"endpoint": "pcUserLogin.action", "answers": [-5, 1]})", "application/json");
   ASSERT_TRUE(set);
   EXPECT_EQ(set->status, 200) << set->body;
   emulator.SetSequence("pcFeeAuth.action", {ScriptedAnswer{true, 4, {}}});
-  EXPECT_EQ(control.Post("/__emulator/sequence", R"({"endpoint": "x", "answers": ["y"]})", "application/json")->status,
+  EXPECT_EQ(control
+                .Post("/__emulator/sequence", R"({"endpoint": "x", "answers": ["y"]})",
+                      "application/json")
+                ->status,
             400);
 
   EXPECT_EQ(First(a.Get(login.c_str())->body, "status"), "-5");
@@ -839,7 +870,9 @@ TEST(EmulatorScenario, AnswerSequencesPerEndpoint) {
   std::vector<std::string> pulses;
   for (int i = 0; i < 5; ++i) {
     auto res = (i % 2 ? b : a).Get(pulse.c_str());
-    pulses.push_back(!res ? "none" : res->status != 200 ? std::to_string(res->status) : First(res->body, "status"));
+    pulses.push_back(!res                 ? "none"
+                     : res->status != 200 ? std::to_string(res->status)
+                                          : First(res->body, "status"));
   }
   EXPECT_EQ(pulses, (std::vector<std::string>{"1", "0", "500", "1", "0"}));
 }
@@ -893,7 +926,8 @@ TEST_F(EmulatorTest, ControlPortBringsServersBackWhenAllAreDown) {
   }
   EXPECT_FALSE(Get("/getTime", 0));
   EXPECT_FALSE(Get("/getTime", 1));
-  auto up = control.Post("/__emulator/fault", R"({"server": "a", "down": false})", "application/json");
+  auto up =
+      control.Post("/__emulator/fault", R"({"server": "a", "down": false})", "application/json");
   ASSERT_TRUE(up);
   EXPECT_EQ(up->status, 200);
   EXPECT_TRUE(Get("/getTime", 0));
@@ -904,7 +938,8 @@ TEST_F(EmulatorTest, ControlPortBringsServersBackWhenAllAreDown) {
     EXPECT_EQ(res->status, 200) << path;
   }
   // A POST without Content-Length, as curl -X POST sends it.
-  std::string request = "POST /__emulator/clear-log HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  std::string request =
+      "POST /__emulator/clear-log HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
   std::string answer = SendRaw(std::stoi(base.substr(17)), request);
   EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
   EXPECT_EQ(control.Get("/pcTv.action?terminal=2")->status, 404);
@@ -961,10 +996,14 @@ TEST(EmulatorScenario, MediaIsServedWithByteRanges) {
   EXPECT_EQ(client.Get("/media/none.mp4")->status, 404);
   EXPECT_EQ(client.Get("/media/..%2Fclip.mp4")->status, 404);
 
-  const std::string uuid = First(client.Get((std::string("/pcAuth.action?terminal=2&ack=") + kAck).c_str())->body, "uuid");
-  client.Get(("/pcUserLogin.action?terminal=2&um=app&pwd=pw&type=1&uuid=" + uuid + "&mac=m&loginCode=").c_str());
+  const std::string uuid = First(
+      client.Get((std::string("/pcAuth.action?terminal=2&ack=") + kAck).c_str())->body, "uuid");
+  client.Get(
+      ("/pcUserLogin.action?terminal=2&um=app&pwd=pw&type=1&uuid=" + uuid + "&mac=m&loginCode=")
+          .c_str());
   auto fee = client.Get(("/pcFeeAuth.action?terminal=2&uuid=" + uuid +
-                         "&classifycode=all&tvcode=x&tvid=101&resid=7&mac=m&type=1").c_str());
+                         "&classifycode=all&tvcode=x&tvid=101&resid=7&mac=m&type=1")
+                            .c_str());
   ASSERT_TRUE(fee);
   EXPECT_EQ(DecodeStreamAddress(Utf8ToText(First(fee->body, "url"))),
             Utf8ToText("http://127.0.0.1:" + std::to_string(port) + "/media/clip.mp4"));

@@ -26,10 +26,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "client/foundation/settings_file.h"
 #include "common/platform/text.h"
@@ -49,9 +48,11 @@ bool WriteJsonFile(const std::string& path, const nlohmann::json& ready) {
 }
 
 bool WriteReadyFile(const std::string& path, const kavrel::emulator::Emulator& service) {
-  nlohmann::json ready = {{"servers", nlohmann::json::array()}, {"config", nlohmann::json::object()}};
+  nlohmann::json ready = {{"servers", nlohmann::json::array()},
+                          {"config", nlohmann::json::object()}};
   for (const auto& s : service.Servers())
-    ready["servers"].push_back({{"name", s.name}, {"port", s.port}, {"base", s.base}, {"down", s.down}});
+    ready["servers"].push_back(
+        {{"name", s.name}, {"port", s.port}, {"base", s.base}, {"down", s.down}});
   for (const auto& [key, value] : service.ClientSettings()) ready["config"][key] = value;
   ready["control"] = service.ControlBase();
   return WriteJsonFile(path, ready);
@@ -66,10 +67,11 @@ int StartFailed(const std::string& readyPath, const std::string& error) {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: kavrel-service --scenario FILE [--port N]... [--control-port N] [--media DIR]\n"
-               "                      [--log FILE] [--write-config FILE] [--ready-file FILE]\n"
-               "                      [--max-seconds N] [--exit-with-parent]\n");
+  std::fprintf(
+      stderr,
+      "usage: kavrel-service --scenario FILE [--port N]... [--control-port N] [--media DIR]\n"
+      "                      [--log FILE] [--write-config FILE] [--ready-file FILE]\n"
+      "                      [--max-seconds N] [--exit-with-parent]\n");
   return 2;
 }
 
@@ -148,7 +150,8 @@ int main(int argc, char** argv) {
     std::printf("server %s %s%s\n", s.name.c_str(), s.base.c_str(), s.down ? " (down)" : "");
   std::printf("control %s\n", service.ControlBase().c_str());
   auto settings = service.ClientSettings();
-  for (const auto& [key, value] : settings) std::printf("config %s=%s\n", key.c_str(), value.c_str());
+  for (const auto& [key, value] : settings)
+    std::printf("config %s=%s\n", key.c_str(), value.c_str());
   if (!configPath.empty()) {
     SettingsFile file(Utf8ToText(configPath));
     for (const auto& [key, value] : settings) {

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 namespace kavrel::emulator {
 namespace {
@@ -163,8 +162,9 @@ bool ParseAll(const json& root, const std::string& base, Scenario* s, std::strin
       }
       c.guide.push_back(std::move(g));
     }
-    std::stable_sort(c.guide.begin(), c.guide.end(),
-                     [](const GuideSlot& a, const GuideSlot& b) { return a.startTime < b.startTime; });
+    std::stable_sort(c.guide.begin(), c.guide.end(), [](const GuideSlot& a, const GuideSlot& b) {
+      return a.startTime < b.startTime;
+    });
     s->channels.push_back(std::move(c));
   }
 

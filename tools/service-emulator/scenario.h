@@ -36,9 +36,9 @@ enum class StatusBody {
 struct Fault {
   FaultMode mode = FaultMode::kNone;
   int delayMs = 0;
-  int httpStatus = 500;                  // kStatus
+  int httpStatus = 500;  // kStatus
   StatusBody statusBody = StatusBody::kAnswer;
-  int bytesPerSec = 64;                  // kTrickle
+  int bytesPerSec = 64;  // kTrickle
 };
 
 // One entry of an endpoint's answer sequence: the status element of the real
@@ -66,8 +66,8 @@ struct ServerSpec {
 // One account's view of one channel, for the fee check, the pulse and the
 // user channel list.
 struct Entitlement {
-  int status = 1;               // fee check status: 1 may watch; 2, 3, 4, 5 refusals
-  int64_t remainingMs = 0;      // at start-up; counts down while the emulator runs
+  int status = 1;           // fee check status: 1 may watch; 2, 3, 4, 5 refusals
+  int64_t remainingMs = 0;  // at start-up; counts down while the emulator runs
 };
 
 struct Account {
@@ -90,7 +90,7 @@ struct GuideSlot {
 struct Channel {
   std::string id, resId, code, name, status = "1";
   int isCharge = 0;
-  std::string stream;  // plain stream address, enciphered in the fee answer
+  std::string stream;            // plain stream address, enciphered in the fee answer
   std::vector<GuideSlot> guide;  // one day's programmes, sorted by start time
 };
 
@@ -103,10 +103,10 @@ struct Group {
 struct Advertisement {
   std::string key;  // WEB_TV_AD_RIGHT, WEB_TV_AD_APP, WEB_TV_AD_POP, WEB_TV_AD_SEND
   std::string id;
-  int type = 2;                 // 1: filePath is a page address; 2: a zip package
+  int type = 2;  // 1: filePath is a page address; 2: a zip package
   std::string modifyTime;
-  std::string url;              // type 1: the page address
-  std::string folder;           // type 2: folder packed into the archive
+  std::string url;     // type 1: the page address
+  std::string folder;  // type 2: folder packed into the archive
   int64_t endInHours = 24 * 30;
   int showTime = 10;
   std::vector<int> showInMinutes;  // show moments relative to start-up
@@ -129,7 +129,7 @@ struct Scenario {
   std::vector<Account> accounts;
   std::vector<Group> groups;
   std::vector<Channel> channels;
-  int guideDays = 3;  // guide from today to today + guideDays - 1; empty outside
+  int guideDays = 3;    // guide from today to today + guideDays - 1; empty outside
   int pulseStatus = 0;  // status of a pulse of a signed-in device
   std::string upgradeVersion, upgradeMessage;
   int forceUpgrade = 0;

@@ -22,7 +22,7 @@
 namespace kavrel::emulator {
 
 struct ServiceRequest {
-  std::string method;  // "GET" or "POST"
+  std::string method;    // "GET" or "POST"
   std::string endpoint;  // the path without its leading slash
   std::map<std::string, std::string> params;
   std::string body;

@@ -1,6 +1,7 @@
 #include "tools/service-emulator/zip_package.h"
 
 #include <unistd.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,8 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <vector>
-
-#include <zip.h>
 
 namespace kavrel::emulator {
 namespace fs = std::filesystem;

@@ -30,7 +30,8 @@ Text UpdaterCaption() {
 }
 
 int CUpdateApp::Run(HINSTANCE instance, const Text& fullCommandLine, const Text& ownProgram) {
-  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&controls);
 
   if (!StartSocketLibrary()) {

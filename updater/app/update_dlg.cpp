@@ -114,21 +114,13 @@ INT_PTR CUpdateDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return TRUE;
   }
   switch (message) {
-    case WM_PAINT:
-      OnPaint();
-      return TRUE;
-    case WM_QUERYDRAGICON:
-      return reinterpret_cast<INT_PTR>(bigIcon_.Get());
+    case WM_PAINT: OnPaint(); return TRUE;
+    case WM_QUERYDRAGICON: return reinterpret_cast<INT_PTR>(bigIcon_.Get());
     case WM_CTLCOLORSTATIC:
       return OnControlColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-    case WM_COMMAND:
-      OnCommand(wParam);
-      return TRUE;
-    case WM_CLOSE:
-      RequestClose();
-      return TRUE;
-    default:
-      return FALSE;
+    case WM_COMMAND: OnCommand(wParam); return TRUE;
+    case WM_CLOSE: RequestClose(); return TRUE;
+    default: return FALSE;
   }
 }
 
@@ -209,8 +201,7 @@ void CUpdateDlg::OnUpdatePressed() {
 
 void CUpdateDlg::Perform(RunAction action) {
   switch (action) {
-    case RunAction::None:
-      return;
+    case RunAction::None: return;
     case RunAction::StartReplacement:
       // The update thread posted its last notice; it is ending.
       if (updateThread_.joinable()) updateThread_.join();
@@ -236,9 +227,7 @@ void CUpdateDlg::Perform(RunAction action) {
       Perform(flow_.OnFinalMessageAnswered(answer == MessageAnswer::Ok));
       return;
     }
-    case RunAction::Close:
-      Close();
-      return;
+    case RunAction::Close: Close(); return;
   }
 }
 

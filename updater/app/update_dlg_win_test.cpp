@@ -1,11 +1,9 @@
 // The updater window as a real dialog under Wine: its template, its texts,
 // its closing paths, the single-instance rule, and whole runs against a
 // loopback update server. Effects go through the fakes of the platform.
-#include "updater/app/update_dlg.h"
-
-#include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -20,6 +18,7 @@
 #include "common/text/text_table.h"
 #include "updater/app/resource.h"
 #include "updater/app/update_app.h"
+#include "updater/app/update_dlg.h"
 #include "updater/path_folders.h"
 #include "updater/run_messages.h"
 #include "updater/testing/routed_http_server.h"
@@ -30,15 +29,19 @@ namespace {
 const char kTestLanguage[] =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<LANGUAGE>"
     "<UPDATE_DLG_CAPTION>Updater under test</UPDATE_DLG_CAPTION>"
-    "<UPDATE_DLG_BTN_UPDATE>Go</UPDATE_DLG_BTN_UPDATE><UPDATE_DLG_BTN_CANCEL>Stop</UPDATE_DLG_BTN_CANCEL>"
-    "<UPDATE_SELECT_SERVER>Servers:</UPDATE_SELECT_SERVER><UPDATE_DLG_LOCALVER>Local %s</UPDATE_DLG_LOCALVER>"
-    "<UPDATE_DLG_SERVERSION>Server %s</UPDATE_DLG_SERVERSION><UPDATE_DLG_GETVER>asking</UPDATE_DLG_GETVER>"
-    "<UPDATE_LOG_LINKING>linking</UPDATE_LOG_LINKING><UPDATE_LOG_SERVER_COUNT>%d servers</UPDATE_LOG_SERVER_COUNT>"
+    "<UPDATE_DLG_BTN_UPDATE>Go</UPDATE_DLG_BTN_UPDATE><UPDATE_DLG_BTN_CANCEL>Stop</"
+    "UPDATE_DLG_BTN_CANCEL>"
+    "<UPDATE_SELECT_SERVER>Servers:</UPDATE_SELECT_SERVER><UPDATE_DLG_LOCALVER>Local "
+    "%s</UPDATE_DLG_LOCALVER>"
+    "<UPDATE_DLG_SERVERSION>Server "
+    "%s</UPDATE_DLG_SERVERSION><UPDATE_DLG_GETVER>asking</UPDATE_DLG_GETVER>"
+    "<UPDATE_LOG_LINKING>linking</UPDATE_LOG_LINKING><UPDATE_LOG_SERVER_COUNT>%d "
+    "servers</UPDATE_LOG_SERVER_COUNT>"
     "<UPDATE_FILE_ADD>add %s</UPDATE_FILE_ADD><UPDATE_PROGRESS_TEXT>%s %d%%</UPDATE_PROGRESS_TEXT>"
-    "<UPDATE_SPEED_TEXT>%d KB/s</UPDATE_SPEED_TEXT><UPDATE_SUCCEEDED_TEXT>%d ok %d missing</UPDATE_SUCCEEDED_TEXT>"
+    "<UPDATE_SPEED_TEXT>%d KB/s</UPDATE_SPEED_TEXT><UPDATE_SUCCEEDED_TEXT>%d ok %d "
+    "missing</UPDATE_SUCCEEDED_TEXT>"
     "<UPDATE_ENDED_TEXT>ended</UPDATE_ENDED_TEXT><UPDATE_FAILED>failed</UPDATE_FAILED>"
     "<UPDATE_INFO>Info</UPDATE_INFO><UPDATE_OK>Updated</UPDATE_OK></LANGUAGE>\n";
-
 
 // An installation in a temp folder of its own, the language file the text
 // table reads, and one updater window on this thread with fake effects.
@@ -110,7 +113,8 @@ class UpdateDlgTest : public ::testing::Test {
   static void Press(HWND window, int id) {
     HWND button = ::GetDlgItem(window, id);
     if (::IsWindowEnabled(button))
-      ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+      ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
   }
 
   Text ItemText(HWND window, int id) const {
@@ -128,7 +132,8 @@ class UpdateDlgTest : public ::testing::Test {
     const LRESULT count = ::SendDlgItemMessageW(window, id, countMessage, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
       wchar_t buffer[512] = {};
-      ::SendDlgItemMessageW(window, id, textMessage, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer));
+      ::SendDlgItemMessageW(window, id, textMessage, static_cast<WPARAM>(i),
+                            reinterpret_cast<LPARAM>(buffer));
       lines.push_back(FromWide(buffer));
     }
     return lines;
@@ -211,7 +216,8 @@ TEST_F(UpdateDlgTest, TemplateControlsAndTheirTexts) {
   // list order, and the file count is transparent. (The log's scroll bar
   // style is the list box's own to drop while its lines fit.)
   EXPECT_FALSE(::GetWindowLongW(::GetDlgItem(window, IDC_SERVER_COMBO), GWL_STYLE) & CBS_SORT);
-  EXPECT_TRUE(::GetWindowLongW(::GetDlgItem(window, IDC_FILE_COUNT), GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+  EXPECT_TRUE(::GetWindowLongW(::GetDlgItem(window, IDC_FILE_COUNT), GWL_EXSTYLE) &
+              WS_EX_TRANSPARENT);
   // The picture keeps its own size, 164 x 290 pixels.
   RECT picture;
   ::GetWindowRect(::GetDlgItem(window, IDC_PICTURE), &picture);
@@ -238,10 +244,12 @@ TEST_F(UpdateDlgTest, UpperPanelIsWhite) {
   ASSERT_TRUE(window);
   RECT frame;
   ::GetWindowRect(window, &frame);
-  HWND cover = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_VISIBLE | SS_BLACKRECT,
-                                 frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
-                                 nullptr, nullptr, nullptr, nullptr);
-  ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  HWND cover = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"STATIC", L"",
+                                 WS_POPUP | WS_VISIBLE | SS_BLACKRECT, frame.left, frame.top,
+                                 frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                                 nullptr, nullptr, nullptr);
+  ::RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Pump();
   RECT client;
   ::GetClientRect(window, &client);
@@ -277,7 +285,8 @@ TEST_F(UpdateDlgTest, EveryClosingPathStartsTheClient) {
       {"Cancel", [](HWND w) { Press(w, IDCANCEL); }},
       // The dialog manager turns Escape into Cancel for the control it is
       // posted to, whichever window has the focus.
-      {"Escape", [](HWND w) { ::PostMessageW(::GetDlgItem(w, IDC_LOG_LIST), WM_KEYDOWN, VK_ESCAPE, 0); }},
+      {"Escape",
+       [](HWND w) { ::PostMessageW(::GetDlgItem(w, IDC_LOG_LIST), WM_KEYDOWN, VK_ESCAPE, 0); }},
       {"close box", [](HWND w) { ::PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0); }},
       {"posted WM_CLOSE", [](HWND w) { ::PostMessageW(w, WM_CLOSE, 0, 0); }},
   };
@@ -336,8 +345,9 @@ void RunAndClose(const Text& folder, const Text& commandLine, const Text& captio
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
-  ASSERT_TRUE(::CreateProcessW(AsWide(folder + u"Renewick.exe"), line.empty() ? nullptr : AsWide(line), nullptr,
-                               nullptr, FALSE, 0, nullptr, AsWide(folder), &startup, &process));
+  ASSERT_TRUE(::CreateProcessW(AsWide(folder + u"Renewick.exe"),
+                               line.empty() ? nullptr : AsWide(line), nullptr, nullptr, FALSE, 0,
+                               nullptr, AsWide(folder), &startup, &process));
   const ProcessHandles started(process);
   HWND window = nullptr;
   for (int waited = 0; !window && waited < 20000; waited += 50) {
@@ -353,12 +363,15 @@ void RunAndClose(const Text& folder, const Text& commandLine, const Text& captio
 // line) opens kavrel.exe when it closes; started without arguments it opens
 // nothing, and never itself again.
 TEST_F(UpdateDlgTest, ProgramRestartsTheClientItWasStartedWith) {
-  ASSERT_TRUE(::CopyFileW(AsWide(BuildPath(RENEWICK_PROGRAM)), AsWide(root_ + u"Renewick.exe"), FALSE));
-  ASSERT_TRUE(::CopyFileW(AsWide(BuildPath(CLIENT_STAND_IN)), AsWide(root_ + u"kavrel.exe"), FALSE));
+  ASSERT_TRUE(
+      ::CopyFileW(AsWide(BuildPath(RENEWICK_PROGRAM)), AsWide(root_ + u"Renewick.exe"), FALSE));
+  ASSERT_TRUE(
+      ::CopyFileW(AsWide(BuildPath(CLIENT_STAND_IN)), AsWide(root_ + u"kavrel.exe"), FALSE));
   CreatePathFolders(root_ + u"languages\\");
   const std::string caption = "Updater program " + std::to_string(::GetCurrentProcessId());
-  ASSERT_TRUE(WriteFileBytes(root_ + u"languages\\language.xml",
-                             "<LANGUAGE><UPDATE_DLG_CAPTION>" + caption + "</UPDATE_DLG_CAPTION></LANGUAGE>"));
+  ASSERT_TRUE(WriteFileBytes(
+      root_ + u"languages\\language.xml",
+      "<LANGUAGE><UPDATE_DLG_CAPTION>" + caption + "</UPDATE_DLG_CAPTION></LANGUAGE>"));
   const Text starts = root_ + u"kavrel.exe.starts";
 
   // The shell starts the stand-in by its full path in the program folder.
@@ -385,15 +398,19 @@ class UpdateDlgServerTest : public UpdateDlgTest {
   void Serve(RoutedHttpServer::Pieces firstFile) {
     server_.Route("/version.xml", "<v>1.6.0.0</v>");
     server_.Route("/list.xml",
-        "<List><Service><Name>one</Name><UpdateXmlUrl>" + server_.Url("/none.xml") +
-        "</UpdateXmlUrl></Service><Service><Name>two</Name><UpdateXmlUrl>" + server_.Url("/none.xml") +
-        "</UpdateXmlUrl></Service><Service><Name>three</Name><UpdateXmlUrl>" + server_.Url("/desc.xml") +
-        "</UpdateXmlUrl></Service></List>");
+                  "<List><Service><Name>one</Name><UpdateXmlUrl>" + server_.Url("/none.xml") +
+                      "</UpdateXmlUrl></Service><Service><Name>two</Name><UpdateXmlUrl>" +
+                      server_.Url("/none.xml") +
+                      "</UpdateXmlUrl></Service><Service><Name>three</Name><UpdateXmlUrl>" +
+                      server_.Url("/desc.xml") + "</UpdateXmlUrl></Service></List>");
     server_.Route("/desc.xml",
-        "<Update><File><FileName>a.dll</FileName><ProductVersion>1.6.0.0</ProductVersion>"
-        "<URL>" + server_.Url("/files/a.dll") + "</URL></File>"
-        "<File><FileName>b.txt</FileName><ProductVersion>1.6.0.0</ProductVersion>"
-        "<URL>" + server_.Url("/files/b.txt") + "</URL></File></Update>");
+                  "<Update><File><FileName>a.dll</FileName><ProductVersion>1.6.0.0</ProductVersion>"
+                  "<URL>" +
+                      server_.Url("/files/a.dll") +
+                      "</URL></File>"
+                      "<File><FileName>b.txt</FileName><ProductVersion>1.6.0.0</ProductVersion>"
+                      "<URL>" +
+                      server_.Url("/files/b.txt") + "</URL></File></Update>");
     server_.Route("/files/a.dll", std::move(firstFile));
     server_.Route("/files/b.txt", "new b", "Content-Length: 5\r\n");
     Install(server_.Url("/version.xml"), server_.Url("/list.xml"));
@@ -413,7 +430,8 @@ TEST_F(UpdateDlgServerTest, UpdateRunsToTheFinalMessage) {
   HWND window = Open();
   effects_.messageBoxes.onShow = [&](const MessageBoxRequest&) {
     for (int id : {IDC_FILE_COUNT, IDC_STATUS}) atFinalBox[id] = ItemText(window, id);
-    filesBarAtFinalBox = static_cast<int>(::SendDlgItemMessageW(window, IDC_FILES_BAR, PBM_GETPOS, 0, 0));
+    filesBarAtFinalBox =
+        static_cast<int>(::SendDlgItemMessageW(window, IDC_FILES_BAR, PBM_GETPOS, 0, 0));
     EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(window, IDOK)));
   };
 
@@ -429,7 +447,8 @@ TEST_F(UpdateDlgServerTest, UpdateRunsToTheFinalMessage) {
   for (const Text& line : log) EXPECT_EQ(line[2], u':') << U8(line);
 
   std::vector<Text> finalLog;
-  effects_.messageBoxes.onShow = [&, first = effects_.messageBoxes.onShow](const MessageBoxRequest& r) {
+  effects_.messageBoxes.onShow = [&, first =
+                                         effects_.messageBoxes.onShow](const MessageBoxRequest& r) {
     first(r);
     finalLog = ListLines(window, IDC_LOG_LIST, LB_GETCOUNT, LB_GETTEXT);
   };
@@ -454,7 +473,8 @@ TEST_F(UpdateDlgServerTest, UpdateRunsToTheFinalMessage) {
   EXPECT_EQ(Read(root_ + u"a.dll"), "new a");
   EXPECT_EQ(Read(root_ + u"b.txt"), "new b");
   EXPECT_FALSE(FileExists(root_ + u"a.dll_bak"));
-  EXPECT_EQ(U8(GetProfileText(root_ + u"update.ini", kVersionSection, kSoftwareVersionKey, u"")), "1.6.0.0");
+  EXPECT_EQ(U8(GetProfileText(root_ + u"update.ini", kVersionSection, kSoftwareVersionKey, u"")),
+            "1.6.0.0");
 }
 
 // Cancel while a file downloads slowly: the window closes at once, the
@@ -483,7 +503,8 @@ TEST_F(UpdateDlgServerTest, CancelDuringADownloadLeavesThePartialFile) {
   ::Sleep(1000);
   EXPECT_EQ(Read(config_.updateFolder + u"a.dll").size(), partial.size());
   EXPECT_EQ(Read(root_ + u"a.dll"), "old a");
-  EXPECT_EQ(U8(GetProfileText(root_ + u"update.ini", kVersionSection, kSoftwareVersionKey, u"")), "1.5.0.1");
+  EXPECT_EQ(U8(GetProfileText(root_ + u"update.ini", kVersionSection, kSoftwareVersionKey, u"")),
+            "1.5.0.1");
 }
 
 }  // namespace

@@ -88,8 +88,10 @@ bool CopyThenDelete(const std::string& from, const std::string& to) {
     for (ssize_t done = 0; ok && done < n;) {
       const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) ok = false;
-      else done += w;
+      if (w <= 0)
+        ok = false;
+      else
+        done += w;
     }
     if (!ok) break;
   }

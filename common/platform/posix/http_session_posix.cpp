@@ -54,25 +54,16 @@ struct Sink {
 HttpError ErrorOf(CURLcode code, const Sink& sink, bool answered) {
   switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT:
-      return HttpError::kInvalidAddress;
-    case CURLE_COULDNT_RESOLVE_HOST:
-      return HttpError::kHostNotFound;
-    case CURLE_COULDNT_CONNECT:
-      return HttpError::kConnectFailed;
-    case CURLE_OPERATION_TIMEDOUT:
-      return HttpError::kTimeout;
-    case CURLE_GOT_NOTHING:
-      return HttpError::kNoAnswer;
-    case CURLE_PARTIAL_FILE:
-      return HttpError::kTruncated;
+    case CURLE_URL_MALFORMAT: return HttpError::kInvalidAddress;
+    case CURLE_COULDNT_RESOLVE_HOST: return HttpError::kHostNotFound;
+    case CURLE_COULDNT_CONNECT: return HttpError::kConnectFailed;
+    case CURLE_OPERATION_TIMEDOUT: return HttpError::kTimeout;
+    case CURLE_GOT_NOTHING: return HttpError::kNoAnswer;
+    case CURLE_PARTIAL_FILE: return HttpError::kTruncated;
     case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-      return answered ? HttpError::kTruncated : HttpError::kNoAnswer;
-    case CURLE_WRITE_ERROR:
-      return sink.tooLarge ? HttpError::kBodyTooLarge : HttpError::kOther;
-    default:
-      return HttpError::kOther;
+    case CURLE_SEND_ERROR: return answered ? HttpError::kTruncated : HttpError::kNoAnswer;
+    case CURLE_WRITE_ERROR: return sink.tooLarge ? HttpError::kBodyTooLarge : HttpError::kOther;
+    default: return HttpError::kOther;
   }
 }
 

@@ -16,7 +16,8 @@ bool ListNetworkAdapters(std::vector<NetworkAdapter>& adapters) {
   if (getifaddrs(&list) != 0) return false;
   std::vector<std::pair<int, NetworkAdapter>> found;
   for (const ifaddrs* a = list; a; a = a->ifa_next) {
-    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_PACKET || (a->ifa_flags & IFF_LOOPBACK)) continue;
+    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_PACKET || (a->ifa_flags & IFF_LOOPBACK))
+      continue;
     const sockaddr_ll* link = reinterpret_cast<const sockaddr_ll*>(a->ifa_addr);
     if (link->sll_halen == 0) continue;
     NetworkAdapter adapter;

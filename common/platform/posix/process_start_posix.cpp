@@ -12,8 +12,8 @@ namespace kavrel {
 
 // Shared with the shell seam: starts `program` with `words` as its argument
 // list (argv[0] included) and does not wait for it.
-bool SpawnDetached(const std::string& program, std::vector<std::string> words, const std::string& folder,
-                   bool searchPath) {
+bool SpawnDetached(const std::string& program, std::vector<std::string> words,
+                   const std::string& folder, bool searchPath) {
   if (words.empty()) words.push_back(program);
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -22,8 +22,9 @@ bool SpawnDetached(const std::string& program, std::vector<std::string> words, c
   posix_spawn_file_actions_init(&actions);
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid = 0;
-  int error = searchPath ? posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
-                         : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  int error = searchPath
+                  ? posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
+                  : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return error == 0;
 }

@@ -63,15 +63,9 @@ bool WriteLines(const Text& path, const ProfileLines& profile) {
   }
   std::string bytes;
   switch (profile.encoding) {
-    case Encoding::kUtf16LeBom:
-      bytes = "\xFF\xFE" + TextToBytes(text, kCodePageUtf16Le);
-      break;
-    case Encoding::kUtf8Bom:
-      bytes = "\xEF\xBB\xBF" + TextToBytes(text, kCodePageUtf8);
-      break;
-    case Encoding::kAnsi:
-      bytes = TextToBytes(text, kCodePageAnsi);
-      break;
+    case Encoding::kUtf16LeBom: bytes = "\xFF\xFE" + TextToBytes(text, kCodePageUtf16Le); break;
+    case Encoding::kUtf8Bom: bytes = "\xEF\xBB\xBF" + TextToBytes(text, kCodePageUtf8); break;
+    case Encoding::kAnsi: bytes = TextToBytes(text, kCodePageAnsi); break;
   }
   return WriteFileBytes(path, bytes);
 }

@@ -8,8 +8,8 @@
 
 namespace kavrel {
 
-bool SpawnDetached(const std::string& program, std::vector<std::string> words, const std::string& folder,
-                   bool searchPath);
+bool SpawnDetached(const std::string& program, std::vector<std::string> words,
+                   const std::string& folder, bool searchPath);
 std::vector<std::string> SplitAtSpaces(const std::string& line);
 
 namespace {

@@ -26,7 +26,8 @@ Text BytesToText(std::string_view bytes, unsigned codePage) {
   if (bytes.empty()) return Text();
   const UINT cp = SystemCodePage(codePage);
   Text out;
-  const int n = MultiByteToWideChar(cp, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  const int n =
+      MultiByteToWideChar(cp, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   if (n <= 0) return Text();
   out.resize(static_cast<size_t>(n));
   MultiByteToWideChar(cp, 0, bytes.data(), static_cast<int>(bytes.size()), AsWide(out), n);

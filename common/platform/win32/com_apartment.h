@@ -3,9 +3,9 @@
 // on the same thread, before and after every COM object the thread uses.
 #pragma once
 
+#include <windows.h>
 #include <objbase.h>
 #include <ole2.h>
-#include <windows.h>
 
 namespace kavrel {
 

@@ -37,26 +37,18 @@ const wchar_t kFormHeader[] = L"Content-Type: application/x-www-form-urlencoded\
 HttpError ErrorOf(DWORD code, bool answered) {
   switch (code) {
     case ERROR_INTERNET_INVALID_URL:
-    case ERROR_INTERNET_UNRECOGNIZED_SCHEME:
-      return HttpError::kInvalidAddress;
-    case ERROR_INTERNET_NAME_NOT_RESOLVED:
-      return HttpError::kHostNotFound;
-    case ERROR_INTERNET_CANNOT_CONNECT:
-      return HttpError::kConnectFailed;
-    case ERROR_INTERNET_TIMEOUT:
-      return HttpError::kTimeout;
+    case ERROR_INTERNET_UNRECOGNIZED_SCHEME: return HttpError::kInvalidAddress;
+    case ERROR_INTERNET_NAME_NOT_RESOLVED: return HttpError::kHostNotFound;
+    case ERROR_INTERNET_CANNOT_CONNECT: return HttpError::kConnectFailed;
+    case ERROR_INTERNET_TIMEOUT: return HttpError::kTimeout;
     case ERROR_INTERNET_CONNECTION_ABORTED:
     case ERROR_INTERNET_CONNECTION_RESET:
       return answered ? HttpError::kTruncated : HttpError::kNoAnswer;
-    case ERROR_HTTP_INVALID_SERVER_RESPONSE:
-      return HttpError::kNoAnswer;
-    case ERROR_INTERNET_OPERATION_CANCELLED:
-      return HttpError::kAborted;
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE: return HttpError::kNoAnswer;
+    case ERROR_INTERNET_OPERATION_CANCELLED: return HttpError::kAborted;
     case ERROR_INSUFFICIENT_BUFFER:
-    case ERROR_NOT_ENOUGH_MEMORY:
-      return HttpError::kBodyTooLarge;
-    default:
-      return HttpError::kOther;
+    case ERROR_NOT_ENOUGH_MEMORY: return HttpError::kBodyTooLarge;
+    default: return HttpError::kOther;
   }
 }
 

@@ -24,8 +24,9 @@ bool ListNetworkAdapters(std::vector<NetworkAdapter>& adapters) {
   for (const IP_ADAPTER_INFO* a = reinterpret_cast<const IP_ADAPTER_INFO*>(buffer.data()); a;
        a = a->Next) {
     NetworkAdapter adapter;
-    adapter.description = BytesToText(std::string(a->Description, strnlen(a->Description, sizeof(a->Description))),
-                                      kCodePageAnsi);
+    adapter.description =
+        BytesToText(std::string(a->Description, strnlen(a->Description, sizeof(a->Description))),
+                    kCodePageAnsi);
     const UINT length = a->AddressLength < MAX_ADAPTER_ADDRESS_LENGTH ? a->AddressLength
                                                                       : MAX_ADAPTER_ADDRESS_LENGTH;
     adapter.address.assign(a->Address, a->Address + length);

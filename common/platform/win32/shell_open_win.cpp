@@ -21,8 +21,9 @@ const wchar_t* OrNull(const Text& t) { return t.empty() ? nullptr : AsWide(t); }
 class WinShell final : public Shell {
  public:
   std::intptr_t Open(const ShellOpenRequest& r) override {
-    HINSTANCE result = ::ShellExecuteW(reinterpret_cast<HWND>(r.owner), OrNull(r.verb), AsWide(r.target),
-                                       OrNull(r.parameters), OrNull(r.workingFolder), ShowCommand(r.show));
+    HINSTANCE result =
+        ::ShellExecuteW(reinterpret_cast<HWND>(r.owner), OrNull(r.verb), AsWide(r.target),
+                        OrNull(r.parameters), OrNull(r.workingFolder), ShowCommand(r.show));
     return reinterpret_cast<std::intptr_t>(result);
   }
 };

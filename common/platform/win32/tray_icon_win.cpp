@@ -1,6 +1,6 @@
-#include "common/platform/win32/notify_icon_data.h"
-
 #include <algorithm>
+
+#include "common/platform/win32/notify_icon_data.h"
 
 namespace kavrel {
 namespace {
@@ -16,7 +16,9 @@ class WinTrayIcon final : public TrayIconSeam {
  public:
   bool Notify(TrayCommand command, const TrayIconFields& fields) override {
     NOTIFYICONDATAW data = ToNotifyIconData(fields);
-    DWORD message = command == TrayCommand::Add ? NIM_ADD : command == TrayCommand::Modify ? NIM_MODIFY : NIM_DELETE;
+    DWORD message = command == TrayCommand::Add      ? NIM_ADD
+                    : command == TrayCommand::Modify ? NIM_MODIFY
+                                                     : NIM_DELETE;
     return ::Shell_NotifyIconW(message, &data) != FALSE;
   }
 };

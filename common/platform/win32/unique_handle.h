@@ -12,9 +12,9 @@
 // No locking: one owner uses it at a time, like the handle itself.
 #pragma once
 
+#include <winsock2.h>
 #include <windows.h>
 #include <wininet.h>
-#include <winsock2.h>
 
 #include <utility>
 
