@@ -12,6 +12,10 @@ export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export DISPLAY="${DISPLAY:-:99}"
+# A prefix made here, by hand, gets the settings of the driver's.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  "$(dirname "$0")/wine-prefix.sh" >&2 || exit 1
+fi
 
 # The PE header's machine field: 0x014c is i386, 0x8664 x86_64.
 pe_machine() {

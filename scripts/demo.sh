@@ -81,19 +81,11 @@ lay_out_installation() {
 
 start_wine() {
   export WINEPREFIX="$demo/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "demo: creating a Wine prefix in $WINEPREFIX (once, about half a minute)"
-    /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
-    wineserver -w
-  fi
+  # Made on the first run, with the fonts for Korean texts (the skins' and
+  # those of the system's own windows: tray balloons, menus, message boxes).
+  "$root/cmake/wine-prefix.sh"
   wineserver -p
   wineserver_started=1
-  # The skins ask for "Malgun Gothic": Debian's Nanum Gothic stands in for it;
-  # the system's own windows (tray balloons) draw with Tahoma, linked to it.
-  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Malgun Gothic' /d NanumGothic /f \
-    >/dev/null 2>&1 </dev/null
-  /usr/lib/wine/wine64 reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-    /v Tahoma /t REG_MULTI_SZ /d 'NanumGothic.ttf,NanumGothic' /f >/dev/null 2>&1 </dev/null
 }
 
 # Xvfb has no window manager: Wine then places and sizes the client's windows

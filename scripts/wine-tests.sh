@@ -39,18 +39,8 @@ trap cleanup EXIT INT TERM
 Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "wine-tests: creating the Wine prefix (once per build folder)"
-  /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
-  # Korean texts need a Korean font: the skins' "Malgun Gothic" and the
-  # system's Tahoma (tray balloons) fall back on Debian's Nanum Gothic. Set
-  # before the prefix's desktop starts, which reads the font links only once.
-  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' \
-    /v "Malgun Gothic" /d NanumGothic /f >/dev/null 2>&1
-  /usr/lib/wine/wine64 reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-    /v Tahoma /t REG_MULTI_SZ /d "NanumGothic.ttf,NanumGothic" /f >/dev/null 2>&1
-  wineserver -w
-fi
+# Made once per build folder, with the fonts for Korean texts.
+"$root/cmake/wine-prefix.sh" || exit 1
 # Wine's explorer draws the tray icons in a window of its own on a display
 # without a tray; managed, with no window manager to withdraw it, hiding it as
 # the last icon goes waits 2 s, and a client's NIM_DELETE at exit with it.

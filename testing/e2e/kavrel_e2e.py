@@ -36,8 +36,11 @@ WINDOWED_PROGRAMS = ("kavrel.exe", "renewick.exe", "stand-in-window.exe")
 # program whose NIM_DELETE caused it: a client's close would take 2 s more.
 # Read when explorer starts, so set before the prefix's services start.
 WINE_EXPLORER = "explorer.exe"
-FONT_LINKS = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink"
+FONT_REPLACEMENTS = r"HKCU\Software\Wine\Fonts\Replacements"
 SOURCE_ROOT = Path(__file__).resolve().parents[2]
+# Makes a prefix and gives it the fonts for Korean texts (as the test driver
+# and the demo do).
+WINE_PREFIX_SCRIPT = SOURCE_ROOT / "cmake/wine-prefix.sh"
 DEMO_SCENARIO = SOURCE_ROOT / "tools/service-emulator/scenarios/demo.json"
 
 
@@ -347,11 +350,8 @@ class Run:
         prefix = Path(os.environ.get("KAVREL_E2E_PREFIX") or self.artefacts.parent / "wineprefix")
         self.env["WINEPREFIX"] = str(prefix)
         print(f"e2e: own display {self.env['DISPLAY']}, prefix {prefix}")
-        if not (prefix / "system.reg").exists():
-            print("e2e: creating the Wine prefix (once)")
-            subprocess.run([WINE64, "wineboot", "--init"], env=self.env,
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            subprocess.run(["wineserver", "-w"], env=self.env)
+        made = subprocess.run([str(WINE_PREFIX_SCRIPT)], env=self.env, stdin=subprocess.DEVNULL)
+        check(made.returncode == 0, f"{WINE_PREFIX_SCRIPT.name} could not make or complete {prefix}")
         # The settings before the services start (explorer reads its own once).
         self.prepare_prefix()
         subprocess.run(["wineserver", "-w"], env=self.env)
@@ -363,26 +363,46 @@ class Run:
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def prepare_prefix(self):
-        """Two settings of the prefix, idempotent and kept there.
-
-        The skins ask for "Malgun Gothic", which Wine lacks: Debian's Nanum
-        Gothic (fonts-nanum) stands in for it, so Korean texts are drawn
-        instead of empty boxes.
+        """The prefix's settings for the tests, idempotent and kept there.
 
         There is no window manager on the test display, and Wine leaves what a
         window manager does for its managed windows (maximising, for one) to
         it; so the programs under test get unmanaged windows, which Wine
-        places and sizes itself exactly as the program asks."""
-        settings = [(r"HKCU\Software\Wine\Fonts\Replacements", "Malgun Gothic", "NanumGothic"),
-                    # The system's own windows (tray balloons) draw with Tahoma.
-                    (FONT_LINKS, "Tahoma", "NanumGothic.ttf,NanumGothic")]
+        places and sizes itself exactly as the program asks.
+
+        The fonts for Korean texts come with the prefix (cmake/wine-prefix.sh,
+        run before the prefix's programs start, which read them once); they
+        are read back here, so that a test never runs where Korean would be
+        drawn as empty boxes."""
         for program in WINDOWED_PROGRAMS + (WINE_EXPLORER,):
-            settings.append((rf"HKCU\Software\Wine\AppDefaults\{program}\X11 Driver", "Managed", "N"))
-        for key, name, value in settings:
-            kind = ["/t", "REG_MULTI_SZ"] if key == FONT_LINKS else []
-            result = subprocess.run([WINE64, "reg", "add", key, "/v", name, *kind, "/d", value, "/f"],
+            key = rf"HKCU\Software\Wine\AppDefaults\{program}\X11 Driver"
+            result = subprocess.run([WINE64, "reg", "add", key, "/v", "Managed", "/d", "N", "/f"],
                                     env=self.env, stdin=subprocess.DEVNULL, capture_output=True)
-            check(result.returncode == 0, f"cannot set {key}\\{name} in the prefix")
+            check(result.returncode == 0, f"cannot set {key}\\Managed in the prefix")
+        self.check_font_replacements()
+
+    def font_replacements(self):
+        """The prefix's font replacements, {name: font} (names in lower case,
+        as the registry compares them)."""
+        result = subprocess.run([WINE64, "reg", "query", FONT_REPLACEMENTS], env=self.env,
+                                stdin=subprocess.DEVNULL, capture_output=True)
+        replacements = {}
+        for line in result.stdout.decode("utf-8", errors="replace").splitlines():
+            # "    Tahoma    REG_SZ    NanumGothic"
+            parts = line.strip().split("    ")
+            if len(parts) == 3 and parts[1] == "REG_SZ":
+                replacements[parts[0].lower()] = parts[2]
+        return replacements
+
+    def check_font_replacements(self):
+        expected = subprocess.run([str(WINE_PREFIX_SCRIPT), "--print"], capture_output=True, text=True,
+                                  check=True).stdout.splitlines()
+        present = self.font_replacements()
+        for entry in expected:
+            name, font = entry.split("=", 1)
+            check(present.get(name.lower()) == font,
+                  f"the prefix {self.env['WINEPREFIX']} does not replace the font {name!r} by {font!r} "
+                  f"(it has {present.get(name.lower())!r}); {WINE_PREFIX_SCRIPT.name} writes it")
 
     def xdotool(self, *args):
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
